@@ -1,0 +1,40 @@
+# Brisel — the two commands are `make run` and `make test`; both install what they need first.
+SHELL := /bin/bash
+BUILD ?= build
+JOBS ?= 2
+
+# Every Debian package the project needs to build, run and test (installed by `make deps`).
+DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
+  nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev \
+  libgtk-3-dev libwebkit2gtk-4.1-dev \
+  libboost-dev libsqlite3-dev libsodium-dev libzip-dev \
+  libx11-dev libxtst-dev \
+  g++-mingw-w64-x86-64-posix \
+  xvfb xauth xdotool xclip openbox webkit2gtk-driver chromium \
+  coturn nginx-light wrk iproute2 util-linux zip unzip
+
+.PHONY: deps build web native run test test-native test-web test-e2e check-windows clean
+
+deps:
+	@tools/install-deps $(DEB_PACKAGES)
+
+web: deps
+	@tools/build-web $(BUILD)/web
+
+native: deps web
+	@cmake -S . -B $(BUILD) -G Ninja -DBRISEL_WEB_DIR=$(abspath $(BUILD))/web >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build: native
+
+run: build
+	@tools/run-app $(BUILD)
+
+test: build
+	@tools/run-tests $(BUILD)
+
+check-windows: deps
+	@tools/check-windows
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,10 @@
+#include "native/bridge/services.hpp"
+
+namespace brisel {
+
+Services& defaultServices() {
+  static Services services;
+  return services;
+}
+
+}  // namespace brisel

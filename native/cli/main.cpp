@@ -1,0 +1,39 @@
+// brisel-cli: runs one command of the desktop app's command table without a window, for tests,
+// benchmarks and build scripts.
+//   brisel-cli invoke NAME 'JSON-ARGS'
+// Success: the answer as JSON on standard output, exit 0. Failure: the error on standard error,
+// exit 1. Wrong usage: exit 2.
+#include "native/bridge/command_table.hpp"
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: brisel-cli invoke NAME ['JSON-ARGS']\n"
+               "       brisel-cli list\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  std::string verb = argv[1];
+  if (verb == "list" && argc == 2) {
+    for (const brisel::Command& command : brisel::commandTable()) std::cout << command.name << "\n";
+    return 0;
+  }
+  if (verb != "invoke" || argc < 3 || argc > 4) return usage();
+
+  std::string args = argc == 4 ? argv[3] : "{}";
+  brisel::CallContext context{brisel::Injected{}, brisel::defaultServices()};
+  brisel::Answer answer = brisel::dispatch(argv[2], args, context);
+  if (!answer.ok()) {
+    std::cerr << answer.errorText() << "\n";
+    return 1;
+  }
+  std::cout << answer.json().dump() << "\n";
+  return 0;
+}

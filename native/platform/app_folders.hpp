@@ -1,0 +1,23 @@
+#pragma once
+// The user's home folder and the per-user application data folder (with its one-time move of the
+// folder the product used under its earlier name).
+#include "native/platform/env.hpp"
+
+#include <filesystem>
+#include <ostream>
+
+namespace brisel::platform {
+
+// HOME, or "/" when unset or not valid text.
+std::filesystem::path homeFolder(const EnvLookup& env = processEnv);
+
+// LOCALAPPDATA/Brisel; otherwise <data home>/brisel, moving <data home>/mivo there first when
+// only the legacy folder exists. A failed move is reported on `diagnostics` and the new path is
+// answered anyway. Nothing is created and nothing is cached.
+std::filesystem::path appDataFolder(const EnvLookup& env, std::ostream& diagnostics);
+std::filesystem::path appDataFolder();
+
+// appDataFolder()/games
+std::filesystem::path gamesFolder();
+
+}  // namespace brisel::platform

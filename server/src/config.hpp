@@ -1,0 +1,44 @@
+#pragma once
+// Settings of one server run: every bound is a flag with a matching environment variable.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brisel {
+
+struct Config {
+    std::string listen_host = "127.0.0.1";
+    std::uint16_t listen_port = 8766;
+    std::string data_dir;          // default: the user's data folder + "brisel-server"
+    std::string invite;            // empty: no token required
+    std::string web_dir;           // empty: no web content
+    std::string history_file;      // empty: empty release history
+    std::vector<std::string> cors_origins;  // patterns; "*" in the port place matches any port
+
+    int threads = 0;                              // 0: one per core
+    std::uint64_t max_upload = 4ull << 30;        // file shares and game packages
+    std::uint64_t max_json_body = 1u << 20;
+    std::uint64_t max_frame = 4u << 20;           // screen JPEG
+    std::uint64_t max_header = 16u << 10;
+    std::uint64_t max_signal_message = 64u << 10; // one stored signaling message
+    std::size_t signal_mailbox_length = 256;
+    double signal_max_age = 600;                  // seconds
+    std::size_t control_mailbox_length = 1024;
+    double control_max_age = 30;                  // seconds
+    double frame_max_age = 30;                    // seconds
+    std::uint64_t max_ws_message = 64u << 10;
+    std::size_t ws_queue_length = 256;
+    double idle_timeout = 60;                     // seconds without progress on a connection
+    double ws_idle_timeout = 120;
+    double shutdown_grace = 5;                    // seconds for answers in flight
+    std::size_t max_pending_hashes = 64;
+    bool sync_full = true;                        // SQLite synchronous=FULL
+};
+
+// Parses flags over defaults taken from the environment. Returns an error text or nothing.
+std::optional<std::string> parse_config(int argc, char** argv, Config& out);
+std::string usage_text();
+std::string default_data_dir();
+
+}  // namespace brisel

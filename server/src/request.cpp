@@ -1,0 +1,64 @@
+#include "request.hpp"
+
+#include <cctype>
+
+#include "names.hpp"
+
+namespace brisel {
+
+ojson parse_body_object(const Request& req) {
+    ojson body;
+    try {
+        body = ojson::parse(req.body);
+    } catch (const std::exception&) {
+        throw HttpError(400, "Invalid JSON.");
+    }
+    if (!body.is_object()) throw HttpError(400, "Invalid JSON: expected an object.");
+    return body;
+}
+
+std::string text_member(const ojson& body, const char* key, bool required) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) {
+        if (required) throw HttpError(400, std::string("Missing ") + key + ".");
+        return {};
+    }
+    if (!it->is_string()) throw HttpError(400, std::string("Invalid ") + key + ": expected text.");
+    return it->get<std::string>();
+}
+
+bool flag_member(const ojson& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return false;
+    if (!it->is_boolean()) throw HttpError(400, std::string("Invalid ") + key + ": expected true or false.");
+    return it->get<bool>();
+}
+
+std::int64_t integer_member(const ojson& body, const char* key, bool required) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) {
+        if (required) throw HttpError(400, std::string("Missing ") + key + ".");
+        return 0;
+    }
+    if (it->is_number_integer() || it->is_number_unsigned()) return it->get<std::int64_t>();
+    if (it->is_number_float()) {
+        double d = it->get<double>();
+        if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+    }
+    throw HttpError(400, std::string("Invalid ") + key + ": expected a whole number.");
+}
+
+std::string name_value(const std::string& raw) {
+    std::size_t b = 0, e = raw.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(raw[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(raw[e - 1]))) --e;
+    std::string name = raw.substr(b, e - b);
+    for (auto& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!valid_user_name(name)) throw HttpError(400, "Use only letters a-z, 2-32 characters.");
+    return name;
+}
+
+std::string name_member(const ojson& body, const char* key) { return name_value(text_member(body, key)); }
+
+}  // namespace brisel

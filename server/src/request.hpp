@@ -1,0 +1,50 @@
+#pragma once
+// One parsed request as the routes see it (no Beast types here, so routes compile fast).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "response.hpp"
+#include "text.hpp"
+
+namespace brisel {
+
+// A streamed upload, already on disk in the data folder's temp area.
+struct UploadedBody {
+    std::string temp_path;
+    std::uint64_t size = 0;
+    std::string sha256_hex;
+};
+
+struct Request {
+    std::string method;                 // "GET", "POST", ...
+    std::string path;                   // raw path, without the query
+    std::vector<std::string> segments;  // decoded path segments
+    Query query;
+    std::string body;
+    std::string range;                  // "Range" header
+    std::optional<UploadedBody> upload;
+};
+
+// Called exactly once with the answer, from any thread.
+using Reply = std::function<void(Response)>;
+
+// Thrown by handlers for a refusal; the router answers it as {"ok":false,"error":...}.
+struct HttpError : std::runtime_error {
+    int status;
+    HttpError(int s, const std::string& text) : std::runtime_error(text), status(s) {}
+};
+
+// Strict JSON body reading: an object, with typed members.
+ojson parse_body_object(const Request& req);
+std::string text_member(const ojson& body, const char* key, bool required = true);
+bool flag_member(const ojson& body, const char* key);  // missing means false
+std::int64_t integer_member(const ojson& body, const char* key, bool required = true);
+// The user name in `key`, trimmed and lower-cased, refused unless valid.
+std::string name_member(const ojson& body, const char* key);
+std::string name_value(const std::string& raw);
+
+}  // namespace brisel

@@ -1,0 +1,121 @@
+#include "store/db.hpp"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace brisel {
+
+Stmt::~Stmt() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+}
+
+Stmt& Stmt::bind(int i, std::string_view v) {
+    if (sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        db_.fail("bind");
+    return *this;
+}
+Stmt& Stmt::bind(int i, std::int64_t v) {
+    if (sqlite3_bind_int64(s_, i, v) != SQLITE_OK) db_.fail("bind");
+    return *this;
+}
+Stmt& Stmt::bind(int i, double v) {
+    if (sqlite3_bind_double(s_, i, v) != SQLITE_OK) db_.fail("bind");
+    return *this;
+}
+Stmt& Stmt::bind_null(int i) {
+    if (sqlite3_bind_null(s_, i) != SQLITE_OK) db_.fail("bind");
+    return *this;
+}
+
+bool Stmt::step() {
+    int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    db_.fail("step");
+}
+
+void Stmt::run() {
+    while (step()) {
+    }
+}
+
+std::int64_t Stmt::integer(int col) const { return sqlite3_column_int64(s_, col); }
+double Stmt::real(int col) const { return sqlite3_column_double(s_, col); }
+std::string Stmt::text(int col) const {
+    const unsigned char* p = sqlite3_column_text(s_, col);
+    int n = sqlite3_column_bytes(s_, col);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+}
+bool Stmt::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+Db::~Db() { close(); }
+
+std::optional<std::string> Db::open(const std::string& path, bool sync_full) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string err = db_ ? sqlite3_errmsg(db_) : "cannot open database";
+        close();
+        return err;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    try {
+        exec("PRAGMA journal_mode=WAL");
+        exec(sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+        exec("PRAGMA foreign_keys=ON");
+        exec("PRAGMA cache_size=-65536");
+    } catch (const std::exception& e) {
+        close();
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+void Db::close() {
+    for (auto& [sql, s] : cache_) sqlite3_finalize(s);
+    cache_.clear();
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+Stmt Db::prepare(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return Stmt(*this, it->second);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) fail("prepare");
+    cache_.emplace(sql, s);
+    return Stmt(*this, s);
+}
+
+void Db::exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "exec failed";
+        sqlite3_free(err);
+        throw std::runtime_error("database: " + msg);
+    }
+}
+
+std::int64_t Db::changes() const { return sqlite3_changes(db_); }
+
+void Db::fail(const char* what) const {
+    throw std::runtime_error(std::string("database ") + what + ": " + (db_ ? sqlite3_errmsg(db_) : "closed"));
+}
+
+Db::Tx::Tx(Db& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Db::Tx::~Tx() {
+    if (!done_) {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+}
+void Db::Tx::commit() {
+    db_.exec("COMMIT");
+    done_ = true;
+}
+
+}  // namespace brisel
