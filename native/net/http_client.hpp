@@ -1,0 +1,78 @@
+#pragma once
+// The native HTTP/1.1 client (libcurl, TLS verified): a GET answered into memory, a GET streamed
+// into a file, and a POST whose body is streamed from a file. It adds nothing on its own: requests
+// to the Brisel server get their invite header and query from ServerConnection::request
+// (server_connection.hpp).
+//
+// Every call runs to completion on the calling thread; one HttpClient may be used from several
+// threads at once (each call has its own connection).
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brisel::net {
+
+class Sha256;
+
+struct HttpRequest {
+  std::string url;  // absolute address
+  std::vector<std::pair<std::string, std::string>> headers;  // extra request headers (name, value)
+  // Limit for the whole exchange, body included; zero means no limit.
+  std::chrono::milliseconds timeout{0};
+};
+
+// The outcome of one exchange. Either `error` is set (no complete answer: refused, unresolved,
+// timed out, dropped mid-body, or a local file could not be read or written), or `status` holds
+// the server's status, whatever it is (404 and 500 are answers, not errors) -- except for
+// downloadToFile, which also fails on a status of 400 or above.
+struct HttpResult {
+  long status = 0;             // 0 when no answer arrived
+  std::string body;            // get() and postFile(): the answer body; downloadToFile(): empty
+  std::string error;           // human-readable failure text; empty when an answer arrived
+  std::uint64_t received = 0;  // body bytes received (written to the file by downloadToFile)
+
+  bool answered() const { return error.empty(); }
+  // For callers that treat a status of 400 or above as a failure: `error`, or
+  // "The server answered with HTTP status N." for such a status; empty otherwise.
+  std::string failure() const;
+};
+
+// Called on the calling thread as body bytes arrive: bytes so far, and the total when the server
+// announced one (Content-Length).
+using DownloadProgress = std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
+
+struct DownloadOptions {
+  DownloadProgress progress;
+  // Every body chunk is also fed into this digest (in arrival order), so the caller can read the
+  // SHA-256 of the file without reading it again. Not reset by the download.
+  Sha256* digest = nullptr;
+  // On failure the file is removed unless this is set (then what arrived stays in place).
+  bool keepPartialFile = false;
+};
+
+class HttpClient {
+ public:
+  HttpClient();
+
+  // GET; the answer body is kept in memory (for small JSON answers).
+  HttpResult get(const HttpRequest& request) const;
+
+  // GET whose body is written to `file` (created, or truncated if it exists) as it arrives, never
+  // held whole in memory. Fails (with `error` set, and `status` kept when one arrived) on a
+  // transport failure, a time-out of `request.timeout`, a status of 400 or above, or a file error;
+  // the file is then removed unless `options.keepPartialFile`.
+  HttpResult downloadToFile(const HttpRequest& request, const std::filesystem::path& file,
+                            const DownloadOptions& options = {}) const;
+
+  // POST whose body is the bytes of `file`, streamed from disk with "Content-Length" set to the
+  // file's length. "Content-Type" is "application/octet-stream" unless the request gives one.
+  // The answer body is kept in memory.
+  HttpResult postFile(const HttpRequest& request, const std::filesystem::path& file) const;
+};
+
+}  // namespace brisel::net
