@@ -1,0 +1,14 @@
+export * from './commandTypes';
+export { desktopBridge, failureText, invokeCommand, isDesktopShell, type BriselBridge, type CommandName } from './nativeBridge';
+export * from './games';
+export * from './network';
+export * from './autoFix';
+export * from './artifacts';
+export * from './remoteInput';
+export { checkBriselUpdate, installBriselUpdate } from './update';
+export * from './platform/opener';
+export * from './platform/clipboard';
+export * from './platform/autostart';
+export * from './platform/fullscreen';
+export * from './platform/notifications';
+export { onDragDrop, onNativeEvent, type DragDropEvent } from './platform/nativeEvents';

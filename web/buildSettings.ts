@@ -1,0 +1,42 @@
+// Deployment settings of the web content, read from the environment when the bundle is built
+// and handed to the page through Vite's `define`. Nothing here is a secret: the defaults name
+// the local brisel-server of `make run` and hosts that cannot exist (".invalid").
+
+export interface BuildSettings {
+  /** BRISEL_SERVER: first server candidate, when set. */
+  readonly briselServer: string | null;
+  /** MIVO_SERVER: legacy name of the same setting, second candidate. */
+  readonly mivoServer: string | null;
+  /** BRISEL_PRIVATE_SERVER: the private-network server (plain HTTP, port 8766). */
+  readonly privateServer: string;
+  /** BRISEL_PUBLIC_TUNNEL: the public tunnel (HTTPS). */
+  readonly publicTunnel: string;
+  readonly briselInviteToken: string | null;
+  readonly mivoInviteToken: string | null;
+  /** BRISEL_DEFAULT_INVITE_TOKEN: the deployment's token when neither name above is set. */
+  readonly defaultInviteToken: string;
+  /** BRISEL_UPDATE_BASE: optional extra update base, tried before the default update host. */
+  readonly updateBase: string | null;
+  /** BRISEL_UPDATE_HOST: the default update host. */
+  readonly updateHost: string;
+}
+
+export const DEFAULT_PRIVATE_SERVER = 'http://127.0.0.1:8766';
+export const DEFAULT_PUBLIC_TUNNEL = 'https://brisel-tunnel.invalid';
+export const DEFAULT_UPDATE_HOST = 'https://brisel-updates.invalid';
+
+type Env = Readonly<Record<string, string | undefined>>;
+
+export function readBuildSettings(env: Env): BuildSettings {
+  return {
+    briselServer: env.BRISEL_SERVER ?? null,
+    mivoServer: env.MIVO_SERVER ?? null,
+    privateServer: env.BRISEL_PRIVATE_SERVER || DEFAULT_PRIVATE_SERVER,
+    publicTunnel: env.BRISEL_PUBLIC_TUNNEL || DEFAULT_PUBLIC_TUNNEL,
+    briselInviteToken: env.BRISEL_INVITE_TOKEN ?? null,
+    mivoInviteToken: env.MIVO_INVITE_TOKEN ?? null,
+    defaultInviteToken: env.BRISEL_DEFAULT_INVITE_TOKEN ?? '',
+    updateBase: env.BRISEL_UPDATE_BASE ?? null,
+    updateHost: env.BRISEL_UPDATE_HOST || DEFAULT_UPDATE_HOST,
+  };
+}

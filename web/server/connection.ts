@@ -1,0 +1,143 @@
+import { addInviteQuery, withInviteHeader } from './invite';
+
+export const PROBE_THROTTLE_MS = 30_000;
+export const PROBE_TIMEOUT_MS = 1500;
+
+/** Statuses that mean a gateway in front of the server could not reach it. */
+export const GATEWAY_STATUSES: ReadonlySet<number> = new Set([502, 503, 504, 521, 522, 523, 524]);
+
+export type FetchLike = (input: string, init?: RequestInit) => Promise<Response>;
+
+export interface ServerConnectionOptions {
+  readonly candidates: readonly string[];
+  readonly inviteToken: string;
+  /** Defaults to the page's fetch, looked up at call time. */
+  readonly fetch?: FetchLike;
+  /** Milliseconds on any monotonic scale; defaults to Date.now. */
+  readonly now?: () => number;
+  /** Console line sink; defaults to console.info. */
+  readonly log?: (line: string) => void;
+}
+
+function isCallerAbort(error: unknown, init: RequestInit | undefined): boolean {
+  return init?.signal?.aborted === true || (error instanceof DOMException && error.name === 'AbortError');
+}
+
+function discardBody(response: Response): void {
+  // Frees the connection; an already consumed or locked body is fine to leave alone.
+  response.body?.cancel().catch(() => undefined);
+}
+
+/**
+ * The page's link to the Brisel server: the current base, the health probe that picks it from
+ * the candidates, and the request wrapper that fails over to another candidate when the current
+ * one is unreachable.
+ */
+export class ServerConnection {
+  readonly candidates: readonly string[];
+  readonly inviteToken: string;
+  private readonly fetchImpl: FetchLike;
+  private readonly now: () => number;
+  private readonly log: (line: string) => void;
+  private base: string;
+  private lastProbeStart: number | null = null;
+
+  constructor(options: ServerConnectionOptions) {
+    this.candidates = [...options.candidates];
+    this.inviteToken = options.inviteToken;
+    this.fetchImpl = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
+    this.now = options.now ?? Date.now;
+    this.log = options.log ?? ((line) => console.info(line));
+    this.base = this.candidates[0] ?? '';
+  }
+
+  currentBase(): string {
+    return this.base;
+  }
+
+  /**
+   * Tries the candidates in order and makes the first healthy one current. Unforced probes run
+   * at most once per 30 s. Never rejects: a failed probe is a candidate that did not answer.
+   */
+  async probe(force = false): Promise<boolean> {
+    const started = this.now();
+    if (!force && this.lastProbeStart !== null && started - this.lastProbeStart < PROBE_THROTTLE_MS) {
+      return false;
+    }
+    this.lastProbeStart = started;
+    for (const candidate of this.candidates) {
+      if (await this.isHealthy(candidate)) {
+        if (candidate !== this.base) this.log(`[server] switching Brisel server base to ${candidate}`);
+        this.base = candidate;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  private async isHealthy(candidate: string): Promise<boolean> {
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), PROBE_TIMEOUT_MS);
+    try {
+      const response = await this.fetchImpl(`${candidate}/health`, {
+        method: 'GET',
+        headers: withInviteHeader(undefined, this.inviteToken),
+        signal: controller.signal,
+        cache: 'no-store',
+      });
+      discardBody(response);
+      return response.status >= 200 && response.status <= 299;
+    } catch {
+      return false;
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  /**
+   * fetch with the invite header and one failover: on a gateway status or a network error a
+   * forced probe runs, and when it moved to another base the same request goes there once.
+   */
+  async request(address: string, init?: RequestInit): Promise<Response> {
+    const baseUsed = this.base;
+    const options: RequestInit = { ...init, headers: withInviteHeader(init?.headers, this.inviteToken) };
+    let first: Response;
+    try {
+      first = await this.fetchImpl(address, options);
+    } catch (error) {
+      // The caller's own cancellation is not a sign that the server is gone.
+      if (isCallerAbort(error, init)) throw error;
+      const moved = await this.probe(true);
+      const rewritten = this.rewrite(address, baseUsed);
+      if (moved && rewritten !== address) return this.fetchImpl(rewritten, options);
+      throw error;
+    }
+    if (!GATEWAY_STATUSES.has(first.status)) return first;
+    const moved = await this.probe(true);
+    const rewritten = this.rewrite(address, baseUsed);
+    // Sending to the very same address again would retry the failing server, not fail over.
+    if (moved && this.base !== baseUsed && rewritten !== address) {
+      const second = await this.fetchImpl(rewritten, options);
+      discardBody(first);
+      return second;
+    }
+    return first;
+  }
+
+  /** The address with the `invite` query parameter added (when there is a token). */
+  withInvite(address: string): string {
+    return addInviteQuery(address, this.inviteToken);
+  }
+
+  /** The current base with "https:" turned into "wss:" and "http:" into "ws:". */
+  socketBase(): string {
+    if (this.base.startsWith('https:')) return 'wss:' + this.base.slice('https:'.length);
+    if (this.base.startsWith('http:')) return 'ws:' + this.base.slice('http:'.length);
+    return this.base;
+  }
+
+  private rewrite(address: string, baseUsed: string): string {
+    if (baseUsed === '' || !address.startsWith(baseUsed)) return address;
+    return this.base + address.slice(baseUsed.length);
+  }
+}

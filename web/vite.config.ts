@@ -1,0 +1,44 @@
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+import { readBuildSettings } from './buildSettings.ts';
+
+const webRoot = path.dirname(fileURLToPath(import.meta.url));
+
+// `--outDir build/web` on the command line means a folder under the directory the build was
+// started from (the repository), not under web/, which is Vite's root here.
+function outDirFromWorkingDirectory(): Plugin {
+  return {
+    name: 'brisel-out-dir-from-cwd',
+    config(config) {
+      const outDir = config.build?.outDir;
+      if (outDir && !path.isAbsolute(outDir)) {
+        config.build = { ...config.build, outDir: path.resolve(process.cwd(), outDir) };
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  root: webRoot,
+  // Relative asset paths: the same bundle runs from the shell's own scheme and from
+  // brisel-server at "/".
+  base: './',
+  plugins: [react(), outDirFromWorkingDirectory()],
+  define: {
+    __BRISEL_BUILD_SETTINGS__: JSON.stringify(readBuildSettings(process.env)),
+  },
+  build: {
+    outDir: path.resolve(webRoot, '../build/web'),
+    emptyOutDir: true,
+    target: 'es2022',
+  },
+  test: {
+    root: webRoot,
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    environment: 'node',
+    testTimeout: 10_000,
+  },
+});
