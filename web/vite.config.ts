@@ -26,6 +26,8 @@ export default defineConfig({
   // Relative asset paths: the same bundle runs from the shell's own scheme and from
   // brisel-server at "/".
   base: './',
+  // Keep Vite's and Vitest's caches in the repository's ignored node_modules, not under web/.
+  cacheDir: path.resolve(webRoot, '../node_modules/.vite'),
   plugins: [react(), outDirFromWorkingDirectory()],
   define: {
     __BRISEL_BUILD_SETTINGS__: JSON.stringify(readBuildSettings(process.env)),
