@@ -1,5 +1,5 @@
-// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { stubWindow } from '../testing/browserGlobals';
 import { removeBridge } from '../testing/fakeBridge';
 import { currentServerBase, withInvite } from '../server/serverClient';
 import { openAutoFix } from './autoFix';
@@ -16,13 +16,14 @@ import { openUrl } from './platform/opener';
 import { remoteControlInputBatch } from './remoteInput';
 
 describe('command wrappers in a plain browser', () => {
-  let open: ReturnType<typeof vi.spyOn>;
+  let open: ReturnType<typeof stubWindow>['open'];
   beforeEach(() => {
     removeBridge();
-    open = vi.spyOn(window, 'open').mockReturnValue(null);
+    open = stubWindow().open;
   });
   afterEach(() => {
     vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
   it.each([
@@ -81,7 +82,7 @@ describe('platform facilities in a plain browser', () => {
   });
 
   it('the opener opens a tab without referrer or opener', async () => {
-    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    const open = stubWindow().open;
     await openUrl('https://example.org/guide');
     expect(open).toHaveBeenCalledWith('https://example.org/guide', '_blank', 'noopener,noreferrer');
   });
@@ -113,25 +114,21 @@ describe('platform facilities in a plain browser', () => {
   });
 
   it('full screen uses the document full-screen API', async () => {
-    let element: Element | null = null;
-    Object.defineProperty(document, 'fullscreenElement', { configurable: true, get: () => element });
-    const request = vi.fn(async () => {
-      element = document.documentElement;
-    });
-    const exit = vi.fn(async () => {
-      element = null;
-    });
-    document.documentElement.requestFullscreen = request;
-    document.exitFullscreen = exit;
+    const page = {
+      fullscreenElement: null as object | null,
+      documentElement: { requestFullscreen: vi.fn(async () => void (page.fullscreenElement = page.documentElement)) },
+      exitFullscreen: vi.fn(async () => void (page.fullscreenElement = null)),
+    };
+    vi.stubGlobal('document', page);
 
     await expect(isFullscreen()).resolves.toBe(false);
     await setFullscreen(true);
     await setFullscreen(true);
-    expect(request).toHaveBeenCalledTimes(1);
+    expect(page.documentElement.requestFullscreen).toHaveBeenCalledTimes(1);
     await expect(isFullscreen()).resolves.toBe(true);
     await setFullscreen(false);
     await setFullscreen(false);
-    expect(exit).toHaveBeenCalledTimes(1);
+    expect(page.exitFullscreen).toHaveBeenCalledTimes(1);
     await expect(isFullscreen()).resolves.toBe(false);
   });
 

@@ -1,5 +1,5 @@
-// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { stubWindow } from '../testing/browserGlobals';
 import { FakeBridge, removeBridge } from '../testing/fakeBridge';
 import { withInvite } from '../server/serverClient';
 import { openAutoFix } from './autoFix';
@@ -20,13 +20,16 @@ const game = { name: 'Space Frogs', engine: 'Godot', path: '/home/ada/frogs' };
 
 describe('command wrappers in the desktop shell', () => {
   let bridge: FakeBridge;
+  let open: ReturnType<typeof stubWindow>['open'];
   beforeEach(() => {
+    open = stubWindow().open;
     bridge = new FakeBridge().install();
   });
   afterEach(() => {
     removeBridge();
     forgetSystemIdentityForTests();
     vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
   it.each([
@@ -104,7 +107,6 @@ describe('command wrappers in the desktop shell', () => {
   });
 
   it('opens a shared file natively with the invite-carrying address', async () => {
-    const open = vi.spyOn(window, 'open').mockReturnValue(null);
     bridge.answer('open_artifact', () => '/tmp/brisel-artifacts/1-a.txt');
     const address = 'http://127.0.0.1:9/files/dm-ada-bob/a.txt';
     await expect(openArtifact(address, 'a.txt')).resolves.toBe('/tmp/brisel-artifacts/1-a.txt');
@@ -113,7 +115,6 @@ describe('command wrappers in the desktop shell', () => {
   });
 
   it('falls back to a browser tab when opening a shared file fails', async () => {
-    const open = vi.spyOn(window, 'open').mockReturnValue(null);
     bridge.answer('open_artifact', () => {
       throw new Error('Permission denied');
     });
@@ -125,13 +126,16 @@ describe('command wrappers in the desktop shell', () => {
 
 describe('platform facilities in the desktop shell', () => {
   let bridge: FakeBridge;
+  let open: ReturnType<typeof stubWindow>['open'];
   beforeEach(() => {
+    open = stubWindow().open;
     bridge = new FakeBridge().install();
     resetNativeEventsForTests();
   });
   afterEach(() => {
     removeBridge();
     vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
   it('reach their own namespace with the contract arguments', async () => {
@@ -167,7 +171,6 @@ describe('platform facilities in the desktop shell', () => {
   });
 
   it('falls back to a detached tab when the system opener fails', async () => {
-    const open = vi.spyOn(window, 'open').mockReturnValue(null);
     bridge.answer('opener.open', () => {
       throw new Error('xdg-open missing');
     });

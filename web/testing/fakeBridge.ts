@@ -64,5 +64,5 @@ export class FakeBridge implements BriselBridge {
 }
 
 export function removeBridge(): void {
-  delete window.__BRISEL__;
+  if (typeof window !== 'undefined') delete window.__BRISEL__;
 }
