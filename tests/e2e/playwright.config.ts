@@ -1,0 +1,27 @@
+import { defineConfig } from '@playwright/test';
+
+// Debian's Chromium; Playwright never downloads browsers here.
+const chromium = process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium';
+
+export default defineConfig({
+  testDir: '.',
+  testMatch: '**/*.e2e.ts',
+  timeout: 30_000,
+  expect: { timeout: 5_000 },
+  fullyParallel: false,
+  workers: 1,
+  retries: 0,
+  reporter: process.env.CI ? [['list'], ['json', { outputFile: 'test-results/e2e.json' }]] : 'list',
+  outputDir: '../../test-results/e2e',
+  projects: [
+    {
+      name: 'web',
+      testDir: './web',
+      use: {
+        browserName: 'chromium',
+        headless: true,
+        launchOptions: { executablePath: chromium },
+      },
+    },
+  ],
+});
