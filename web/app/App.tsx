@@ -1,11 +1,11 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { StatusToast } from '../ui/toast/StatusToast';
-import { FirstScreen } from './FirstScreen';
+import { MessagingRoot } from '../messaging/MessagingRoot';
 
 export function App({ queryClient }: { queryClient: QueryClient }) {
   return (
     <QueryClientProvider client={queryClient}>
-      <FirstScreen />
+      <MessagingRoot />
       <StatusToast />
     </QueryClientProvider>
   );

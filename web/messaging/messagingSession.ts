@@ -120,6 +120,8 @@ export class MessagingSession {
     if (this.running) return;
     this.running = true;
     for (const loop of this.loops) loop.start();
+    this.scanner.resume();
+    this.open?.start();
   }
 
   stop(): void {

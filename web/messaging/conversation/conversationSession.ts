@@ -42,6 +42,7 @@ export class ConversationSession {
   }
 
   start(): void {
+    this.stopped = false;
     this.conversationLoop.start();
     this.presenceLoop.start();
   }

@@ -72,6 +72,11 @@ export class UnreadScanner {
     this.loop.stop();
   }
 
+  /** Starts scanning again after stop(), when there are friends. */
+  resume(): void {
+    if (this.friends.length > 0) this.loop.start();
+  }
+
   /** One scan; skipped while another runs. */
   async scan(): Promise<void> {
     if (this.scanning || this.friends.length === 0) return;

@@ -1,0 +1,48 @@
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
+import { showNotification, systemIdentity } from '../../bridge';
+import { showToast } from '../../ui/toast/toastStore';
+import { MessagingApi } from '../api/messagingApi';
+import { announceNewMessage } from '../conversation/newMessageNotice';
+import { MessagingSession } from '../messagingSession';
+import { readMessagingSettings } from '../settings/displaySettings';
+import { pageStore } from '../storage/localStore';
+import { ConversationPane } from './ConversationPane';
+import { FriendColumn } from './FriendColumn';
+import './main.css';
+
+const api = new MessagingApi();
+
+export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void }) {
+  const queryClient = useQueryClient();
+  const [settings] = useState(() => readMessagingSettings(pageStore));
+  const [session] = useState(
+    () =>
+      new MessagingSession({
+        me,
+        api,
+        queryClient,
+        store: pageStore,
+        toast: (text, level) => showToast(text, level ? { level } : {}),
+        systemIdentity: () => systemIdentity(),
+        announce: (friend, message) =>
+          announceNewMessage(friend, message, {
+            toast: (text) => showToast(text, { level: 'info' }),
+            notificationsOn: () => readMessagingSettings(pageStore).notifications,
+            systemNotify: showNotification,
+          }),
+      }),
+  );
+
+  useEffect(() => {
+    session.start();
+    return () => session.stop();
+  }, [session]);
+
+  return (
+    <div className="main-screen">
+      <FriendColumn session={session} onSignOut={onSignOut} showError={(text) => showToast(text, { level: 'error' })} />
+      <ConversationPane session={session} clock24={settings.clock24} />
+    </div>
+  );
+}
