@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { GATEWAY_STATUSES, PROBE_THROTTLE_MS, ServerConnection, type FetchLike } from './connection';
+import { PROBE_THROTTLE_MS, ServerConnection, type FetchLike } from './connection';
 import { addInviteQuery } from './invite';
 import { percentEncode } from './percentEncode';
 
@@ -142,7 +142,7 @@ describe('request wrapper', () => {
     for (const s of f.sent) expect(new Headers(s.init?.headers).has('X-Brisel-Invite')).toBe(false);
   });
 
-  it.each([...GATEWAY_STATUSES])('fails over on a gateway status %i', async (status) => {
+  it.each([502, 503, 504, 521, 522, 523, 524])('fails over on a gateway status %i', async (status) => {
     const f = fakeFetch({ [`${A}/files/dm-ada-bob`]: status, [`${B}/health`]: 200, [`${B}/files/dm-ada-bob`]: 200 });
     const { conn } = connection(f.fetch);
     const res = await conn.request(`${A}/files/dm-ada-bob`);

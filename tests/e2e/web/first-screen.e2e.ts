@@ -5,7 +5,8 @@ import { expect, test, type Page } from '@playwright/test';
 import { serveStatic, type StaticServer } from './staticServer';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const webDir = path.resolve(repo, process.env.BRISEL_WEB_DIR ?? 'build/web');
+const buildDir = process.env.BRISEL_BUILD_DIR ?? 'build';
+const webDir = path.resolve(repo, process.env.BRISEL_WEB_DIR ?? path.join(buildDir, 'web'));
 
 let server: StaticServer;
 
