@@ -1,0 +1,206 @@
+// Two friends in two browser contexts against a real brisel-server on loopback: accounts,
+// a friend request, chat both ways with typing and read marks, unread counts with a
+// notification, deleting and clearing, signing out and back in.
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { expect, test, type BrowserContext, type Page } from '@playwright/test';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+const buildDir = path.resolve(repo, process.env.BRISEL_BUILD_DIR ?? 'build');
+const serverBin = process.env.BRISEL_SERVER_BIN ?? path.join(buildDir, 'bin', 'brisel-server');
+
+let scratch: string;
+let origin: string;
+let server: ChildProcess | undefined;
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const address = probe.address();
+      probe.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
+    });
+  });
+}
+
+async function waitForHealth(address: string): Promise<void> {
+  for (let i = 0; i < 100; i++) {
+    try {
+      if ((await fetch(`${address}/health`)).ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`brisel-server did not answer at ${address}`);
+}
+
+test.beforeAll(async () => {
+  test.setTimeout(120_000);
+  if (!existsSync(serverBin)) throw new Error(`No brisel-server at ${serverBin}: build it (or set BRISEL_SERVER_BIN).`);
+  scratch = mkdtempSync(path.join(tmpdir(), 'brisel-e2e-msg-'));
+  const port = await freePort();
+  origin = `http://127.0.0.1:${port}`;
+  // The page must find this server as its first candidate, so the bundle is built for it; the
+  // server serves it, which keeps every request same-origin.
+  execFileSync('npx', ['--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', '--outDir', path.join(scratch, 'web'), '--emptyOutDir', '--logLevel', 'warn'], {
+    cwd: repo,
+    env: { ...process.env, BRISEL_SERVER: origin, BRISEL_INVITE_TOKEN: '' },
+    stdio: 'inherit',
+  });
+  server = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data', path.join(scratch, 'data'), '--web', path.join(scratch, 'web')], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  await waitForHealth(origin);
+});
+
+test.afterAll(async () => {
+  if (server && server.exitCode === null) {
+    const exited = new Promise((r) => server!.once('exit', r));
+    server.kill('SIGTERM');
+    await exited;
+  }
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+// Records system notifications instead of showing them; permission is granted.
+const NOTIFICATION_SPY = `
+  window.__notes = [];
+  window.Notification = class {
+    static permission = 'granted';
+    static requestPermission() { return Promise.resolve('granted'); }
+    constructor(title, options) { window.__notes.push({ title, body: options && options.body }); }
+    close() {}
+  };
+`;
+
+async function openPage(context: BrowserContext): Promise<Page> {
+  await context.addInitScript(NOTIFICATION_SPY);
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  (page as Page & { problems?: string[] }).problems = problems;
+  await page.goto(`${origin}/`);
+  return page;
+}
+
+async function signIn(page: Page, name: string, password: string, button: 'Create account' | 'Sign in'): Promise<void> {
+  await page.getByLabel('Username').fill(name);
+  await page.getByLabel('Password').fill(password);
+  await page.getByRole('button', { name: button }).click();
+}
+
+const friends = (page: Page) => page.getByRole('complementary', { name: 'Friends' });
+const messageField = (page: Page) => page.getByRole('textbox', { name: /^Message / });
+const conversation = (page: Page) => page.locator('.messages');
+const POLL = { timeout: 12_000 };
+
+test('two friends meet, chat, delete, clear, and sign out and back in', async ({ browser }) => {
+  test.setTimeout(180_000);
+  const alice = await openPage(await browser.newContext());
+  const bob = await openPage(await browser.newContext());
+
+  // Accounts: the rules are checked before anything is sent.
+  await signIn(alice, 'al1ce', 'secret', 'Create account');
+  await expect(alice.getByText('Use only letters a-z, 2-32 characters.')).toBeVisible();
+  await signIn(alice, '  Alice ', 'abc', 'Create account');
+  await expect(alice.getByText('Password must be at least 4 characters')).toBeVisible();
+  await signIn(alice, '  Alice ', 'secret', 'Create account');
+  await expect(friends(alice).getByText('No friends yet.')).toBeVisible();
+  await expect(friends(alice).getByText('alice', { exact: true })).toBeVisible();
+  await signIn(bob, 'bob', 'hunter22', 'Create account');
+  await expect(friends(bob).getByText('No friends yet.')).toBeVisible();
+
+  // A friend request, typed loosely, arrives as the normalised name.
+  await friends(alice).getByPlaceholder('Add by username…').fill(' BOB ');
+  await friends(alice).getByPlaceholder('Add by username…').press('Enter');
+  await expect(alice.getByRole('status')).toHaveText('Friend request sent to @bob.');
+  await expect(friends(alice).getByText('Sent · 1')).toBeVisible();
+  await expect(friends(alice).getByText('Pending')).toBeVisible();
+  await expect(friends(bob).getByText('Requests · 1')).toBeVisible(POLL);
+  await friends(bob).getByRole('button', { name: 'Accept @alice' }).click();
+  await expect(friends(bob).getByRole('button', { name: 'alice', exact: true })).toBeVisible();
+  await expect(friends(bob).getByText('Requests · 1')).toBeHidden();
+  await expect(friends(alice).getByRole('button', { name: 'bob', exact: true })).toBeVisible(POLL);
+  await expect(friends(alice).getByText('Sent · 1')).toBeHidden(POLL);
+
+  // Alice opens the conversation; bob is online because his heartbeat runs.
+  await friends(alice).getByRole('button', { name: 'bob', exact: true }).click();
+  await expect(alice.getByText('No messages yet')).toBeVisible();
+  await expect(alice.locator('.presence-badge')).toHaveText('online');
+  // Give bob's unread scan a round to record where the conversation stands.
+  await bob.waitForTimeout(3000);
+  await messageField(alice).fill('hello bob (https://example.com/x).');
+  await messageField(alice).press('Enter');
+  await expect(messageField(alice)).toHaveValue('');
+  await expect(conversation(alice).getByText('hello bob')).toBeVisible();
+  await expect(conversation(alice).getByText('Unread')).toBeVisible();
+
+  // Bob has the conversation closed: an unread count, a toast and a system notification.
+  await expect(friends(bob).getByLabel('1 unread')).toBeVisible(POLL);
+  await expect(bob.getByRole('status')).toHaveText('New message from @alice');
+  await expect.poll(() => bob.evaluate(() => (window as unknown as { __notes: unknown[] }).__notes)).toEqual([
+    { title: '@alice', body: 'hello bob (https://example.com/x).' },
+  ]);
+
+  // Bob opens it: the count clears, the link stops before ")." and alice sees "Read".
+  await friends(bob).getByRole('button', { name: 'alice', exact: true }).click();
+  await expect(friends(bob).getByLabel('1 unread')).toBeHidden();
+  const link = conversation(bob).getByRole('link', { name: 'https://example.com/x' });
+  await expect(link).toHaveAttribute('href', 'https://example.com/x');
+  await expect(conversation(bob).getByText('@alice')).toBeVisible();
+  await expect(conversation(alice).getByText('Read', { exact: true })).toBeVisible(POLL);
+
+  // Typing shows on the other side and goes away after the pause.
+  await messageField(bob).pressSequentially('hi ali');
+  await expect(alice.getByText('bob is typing...')).toBeVisible(POLL);
+  await expect(alice.getByText('bob is typing...')).toBeHidden(POLL);
+  await messageField(bob).pressSequentially('ce\nsecond line');
+  await messageField(bob).press('Enter');
+  await expect(conversation(alice).getByText('@bob')).toBeVisible(POLL);
+  await expect(conversation(alice).locator('.message__bubble', { hasText: 'hi alice' })).toBeVisible();
+  // Alice has bob's chat open: no count for him.
+  await expect(friends(alice).getByLabel(/unread/)).toHaveCount(0);
+
+  // Alice deletes her message; it goes on both sides.
+  await conversation(alice).locator('.message', { hasText: 'hello bob' }).getByRole('button', { name: 'Delete message' }).click();
+  await expect(conversation(alice).getByText('hello bob')).toBeHidden();
+  await expect(conversation(bob).getByText('hello bob')).toBeHidden(POLL);
+
+  // Two more, then "Clear mine" takes only hers.
+  for (const text of ['one', 'two']) {
+    await messageField(alice).fill(text);
+    await messageField(alice).press('Enter');
+    await expect(conversation(alice).locator('.message__bubble', { hasText: new RegExp(`^${text}$`) })).toBeVisible();
+  }
+  await alice.getByRole('button', { name: 'Clear mine' }).click();
+  await expect(alice.getByRole('status')).toHaveText('2 sent messages deleted');
+  await expect(conversation(alice).locator('.message[data-mine="true"]')).toHaveCount(0);
+  await expect(conversation(alice).locator('.message__bubble', { hasText: 'hi alice' })).toBeVisible();
+  await expect(alice.getByRole('button', { name: 'Clear mine' })).toBeDisabled();
+
+  // Sign out, a wrong password, then back in: the friend is still there.
+  await alice.getByRole('button', { name: 'Settings' }).click();
+  await alice.getByRole('dialog', { name: 'Settings' }).getByText('Brisel account').waitFor();
+  await alice.getByRole('button', { name: 'Sign out' }).click();
+  await expect(alice.getByRole('heading', { name: 'Enter Brisel' })).toBeVisible();
+  expect(await alice.evaluate(() => localStorage.getItem('brisel-identity'))).toBeNull();
+  await signIn(alice, 'alice', 'wrong-password', 'Sign in');
+  await expect(alice.locator('.signin__error')).not.toBeEmpty();
+  await expect(alice.getByRole('heading', { name: 'Enter Brisel' })).toBeVisible();
+  await alice.getByLabel('Password').fill('secret');
+  await alice.getByLabel('Password').press('Enter');
+  await expect(friends(alice).getByRole('button', { name: 'bob', exact: true })).toBeVisible(POLL);
+  expect(JSON.parse((await alice.evaluate(() => localStorage.getItem('brisel-identity')))!)).toEqual({ handle: 'alice', name: 'alice', role: 'user' });
+
+  // A reload goes straight to the main screen.
+  await alice.reload();
+  await expect(friends(alice).getByRole('button', { name: 'bob', exact: true })).toBeVisible(POLL);
+
+  for (const page of [alice, bob]) expect((page as Page & { problems?: string[] }).problems).toEqual([]);
+});

@@ -1,0 +1,69 @@
+import { describe, expect, it } from 'vitest';
+import { MessagingApi } from './messagingApi';
+
+function apiAnswering(body: string | Error) {
+  const calls: Array<{ address: string; method: string; body?: unknown }> = [];
+  const api = new MessagingApi({
+    base: () => 'http://s',
+    request: async (address, init) => {
+      calls.push({ address, method: init?.method ?? 'GET', ...(init?.body ? { body: JSON.parse(String(init.body)) } : {}) });
+      if (body instanceof Error) throw body;
+      return new Response(body, { status: 500 });
+    },
+  });
+  return { api, calls };
+}
+
+describe('messaging server client', () => {
+  it('reads lists whatever the status, with missing lists and fields as empty', async () => {
+    expect(await apiAnswering('{}').api.friends('amy')).toEqual([]);
+    expect(await apiAnswering('{"friends":[{"name":"bob","last_seen":12,"avatar":"chip"},{"display":"x"},7]}').api.friends('amy')).toEqual([
+      { name: 'bob', avatar: 'chip', last_seen: 12 },
+    ]);
+    expect(await apiAnswering('{"requests":[{"from":"bob"}]}').api.requests('amy', 'incoming')).toEqual([{ from: 'bob', to: '' }]);
+    expect(await apiAnswering('{"messages":[{"id":3,"text":"hi"}]}').api.conversation('dm-a-b')).toEqual({
+      messages: [{ id: 3, name: '', text: 'hi', time: '' }],
+      last_id: 0,
+    });
+    expect(await apiAnswering('{"typing":["bob",3],"reads":{"bob":4,"x":"y"}}').api.presence('dm-a-b', 'amy')).toEqual({
+      typing: ['bob'],
+      reads: { bob: 4 },
+    });
+  });
+
+  it('fails reads on answers that are not JSON and on network errors, so the last good state stays', async () => {
+    await expect(apiAnswering('<html>').api.friends('amy')).rejects.toThrow();
+    await expect(apiAnswering(new TypeError('Failed to fetch')).api.conversation('dm-a-b')).rejects.toThrow();
+  });
+
+  it('turns registration and heartbeat failures into "Can\'t reach the server"', async () => {
+    expect(await apiAnswering('nope').api.register('amy', 'pw12', 'create')).toEqual({ ok: false, error: "Can't reach the server" });
+    expect(await apiAnswering(new TypeError('x')).api.heartbeat({ name: 'amy' })).toEqual({ ok: false, error: "Can't reach the server" });
+  });
+
+  it('sends each operation to its endpoint with its body', async () => {
+    const { api, calls } = apiAnswering('{"ok":true,"deleted":2}');
+    await api.sendFriendRequest('amy', 'bob');
+    await api.respond('bob', 'amy', true);
+    await api.send('dm-amy-bob', 'amy', 'hi');
+    await api.typing('dm-amy-bob', 'amy', true);
+    await api.markRead('dm-amy-bob', 'amy', 9);
+    await api.deleteMessage('dm-amy-bob', 4, 'amy');
+    expect(await api.clear('dm-amy-bob', 'amy')).toEqual({ ok: true, deleted: 2 });
+    await api.requests('amy', 'outgoing');
+    await api.presence('dm-amy-bob', 'amy');
+    await api.conversation('dm-amy-bob');
+    expect(calls).toEqual([
+      { address: 'http://s/friends/request', method: 'POST', body: { from: 'amy', to: 'bob' } },
+      { address: 'http://s/friends/respond', method: 'POST', body: { from: 'bob', to: 'amy', accept: true } },
+      { address: 'http://s/chat/dm-amy-bob', method: 'POST', body: { name: 'amy', text: 'hi' } },
+      { address: 'http://s/chat/dm-amy-bob/typing', method: 'POST', body: { name: 'amy', typing: true } },
+      { address: 'http://s/chat/dm-amy-bob/read', method: 'POST', body: { name: 'amy', last_id: 9 } },
+      { address: 'http://s/chat/dm-amy-bob/delete', method: 'POST', body: { id: 4, name: 'amy' } },
+      { address: 'http://s/chat/dm-amy-bob/clear', method: 'POST', body: { name: 'amy' } },
+      { address: 'http://s/friends/requests/amy?direction=outgoing', method: 'GET' },
+      { address: 'http://s/chat/dm-amy-bob/presence?name=amy', method: 'GET' },
+      { address: 'http://s/chat/dm-amy-bob?after=0', method: 'GET' },
+    ]);
+  });
+});
