@@ -26,12 +26,13 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{0};
 };
 
-// The outcome of one exchange. Either `error` is set (no complete answer: refused, unresolved,
-// timed out, dropped mid-body, or a local file could not be read or written), or `status` holds
-// the server's status, whatever it is (404 and 500 are answers, not errors) -- except for
-// downloadToFile, which also fails on a status of 400 or above.
+// The outcome of one exchange. `error` is set when no complete answer arrived (refused,
+// unresolved, timed out, cut off mid-body, or a local file could not be read or written) -- and,
+// for downloadToFile only, also on a status of 400 or above. Otherwise the answer is in `status`
+// and `body`, whatever the status (404 and 500 are answers, not errors). `status` keeps the
+// status line's code even when the body then failed; it is 0 when none arrived.
 struct HttpResult {
-  long status = 0;             // 0 when no answer arrived
+  long status = 0;
   std::string body;            // get() and postFile(): the answer body; downloadToFile(): empty
   std::string error;           // human-readable failure text; empty when an answer arrived
   std::uint64_t received = 0;  // body bytes received (written to the file by downloadToFile)

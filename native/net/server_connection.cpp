@@ -65,7 +65,8 @@ std::string selectServerBase(const std::vector<std::string>& candidates, std::st
     HttpRequest probe;
     probe.url = candidate + "/health";
     probe.timeout = kHealthLimit;
-    if (http.get(probe).status == 200) {
+    HttpResult answer = http.get(probe);
+    if (answer.answered() && answer.status == 200) {
       diagnostics << "[server] using Brisel server base: " << candidate << '\n' << std::flush;
       return candidate;
     }
