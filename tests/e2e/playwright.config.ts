@@ -15,8 +15,8 @@ export default defineConfig({
   outputDir: '../../test-results/e2e',
   projects: [
     {
-      name: 'web',
-      testDir: './web',
+      // Every browser test of the web content, whatever folder it lives in.
+      name: 'chromium',
       use: {
         browserName: 'chromium',
         headless: true,

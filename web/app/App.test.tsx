@@ -17,7 +17,7 @@ describe('start-up', () => {
     expect(QUERY_DEFAULTS).toEqual({ retry: 1, staleTime: 2000, gcTime: 1_800_000, refetchOnWindowFocus: false });
   });
 
-  it('shows the first screen with the product name and version, and the status toast', () => {
+  it('shows a first screen with the product name and version, and the status toast', () => {
     render(<App queryClient={createQueryClient()} />);
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Brisel');
     expect(screen.getByTestId('app-version').textContent).toBe('v2.8.9');
