@@ -1,4 +1,4 @@
-import { currentServerBase, withInvite } from '../server/serverClient';
+import { serverConnection } from '../server/serverClient';
 import type { UpdateCheck } from './commandTypes';
 import { invokeCommand, isDesktopShell } from './nativeBridge';
 import {
@@ -20,6 +20,8 @@ export interface BrowserUpdateDeps {
   readonly fetch?: ManifestFetch;
   /** Where the page goes to download; defaults to location.assign. */
   readonly navigate?: (address: string) => void;
+  /** The Brisel server connection, whose invite goes along when the channel is that server. */
+  readonly server?: { currentBase(): string; withInvite(address: string): string };
 }
 
 function defaultDeps(): BrowserUpdateDeps {
@@ -43,7 +45,8 @@ export async function installUpdateInBrowser(current: string, deps: BrowserUpdat
   if (current !== '' && compareVersions(version, current) <= 0) return 'Up to date';
   const address = windowsPackageAddress(found);
   if (address === null) throw new Error('Update manifest has no Windows package.');
-  const target = found.base === currentServerBase() ? withInvite(address) : address;
+  const server = deps.server ?? serverConnection;
+  const target = found.base === server.currentBase() ? server.withInvite(address) : address;
   (deps.navigate ?? ((a: string) => window.location.assign(a)))(target);
   return `Downloading Brisel ${version} installer`;
 }

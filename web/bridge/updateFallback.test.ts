@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { deadBase, json, LoopbackServer } from '../testing/loopbackServer';
+import { ServerConnection } from '../server/connection';
 import { checkUpdateInBrowser, installUpdateInBrowser } from './update';
 import { compareVersions, fetchUpdateManifest, updateBases } from './updateManifest';
 
@@ -80,6 +81,16 @@ describe('update channel read by a plain browser', () => {
     const answer = await installUpdateInBrowser('v2.8.9', { bases: [good.base + '/'], navigate: (a) => went.push(a) });
     expect(answer).toBe('Downloading Brisel 2.9.0 installer');
     expect(went).toEqual([`${good.base}/builds/Brisel-2.9.0.exe`]);
+  });
+
+  it('adds the invite when the update channel is the current Brisel server', async () => {
+    const good = await channel((_q, res) => json(res, 200, manifest));
+    const other = await channel((_q, res) => json(res, 200, manifest));
+    const server = new ServerConnection({ candidates: [good.base], inviteToken: 'tok en' });
+    const went: string[] = [];
+    await installUpdateInBrowser('v2.8.9', { bases: [good.base], navigate: (a) => went.push(a), server });
+    await installUpdateInBrowser('v2.8.9', { bases: [other.base], navigate: (a) => went.push(a), server });
+    expect(went).toEqual([`${good.base}/builds/Brisel-2.9.0.exe?invite=tok%20en`, `${other.base}/builds/Brisel-2.9.0.exe`]);
   });
 
   it('keeps an absolute package address as it is', async () => {
