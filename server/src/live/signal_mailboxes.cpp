@@ -1,0 +1,42 @@
+#include "live/signal_mailboxes.hpp"
+
+#include "response.hpp"
+
+namespace brisel {
+
+void SignalMailboxes::expire(Box& box, double now) {
+    while (!box.messages.empty() && now - box.messages.front().at > max_age_) box.messages.pop_front();
+}
+
+std::int64_t SignalMailboxes::post(const std::string& key, const std::string& from, const std::string& payload_json,
+                                   double now) {
+    std::lock_guard lock(mutex_);
+    Box& box = boxes_[key];
+    expire(box, now);
+    std::int64_t id = ++box.last_id;
+    std::string json = "{\"id\":" + std::to_string(id) + ",\"from\":" + ojson(from).dump() +
+                       ",\"payload\":" + payload_json + ",\"created_at\":" + ojson(now).dump() + "}";
+    box.messages.push_back({id, now, std::move(json)});
+    while (box.messages.size() > max_length_) box.messages.pop_front();
+    return id;
+}
+
+std::string SignalMailboxes::read(const std::string& key, std::int64_t after, double now) {
+    std::lock_guard lock(mutex_);
+    auto it = boxes_.find(key);
+    if (it == boxes_.end()) return "{\"last_id\":0,\"messages\":[]}";
+    Box& box = it->second;
+    expire(box, now);
+    std::string out = "{\"last_id\":" + std::to_string(box.last_id) + ",\"messages\":[";
+    bool first = true;
+    for (const auto& m : box.messages) {
+        if (m.id <= after) continue;
+        if (!first) out += ',';
+        out += m.json;
+        first = false;
+    }
+    out += "]}";
+    return out;
+}
+
+}  // namespace brisel

@@ -1,0 +1,24 @@
+#pragma once
+// Who is typing in which room; a mark lapses when it is not renewed in time.
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace brisel {
+
+class TypingBoard {
+public:
+    explicit TypingBoard(std::chrono::milliseconds lifetime = std::chrono::seconds(6)) : lifetime_(lifetime) {}
+    void set(const std::string& room, const std::string& name, bool typing);
+    std::vector<std::string> typing(const std::string& room);
+
+private:
+    std::chrono::milliseconds lifetime_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::map<std::string, std::chrono::steady_clock::time_point>> rooms_;
+};
+
+}  // namespace brisel

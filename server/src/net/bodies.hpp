@@ -1,0 +1,113 @@
+#pragma once
+// Beast body types: answers from a shared buffer or a file slice (never copied whole into
+// memory), and uploads streamed to a file while hashing.
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "net/beast.hpp"
+#include "response.hpp"
+
+namespace brisel {
+
+struct SharedBody {
+    using value_type = std::shared_ptr<const std::string>;
+    static std::uint64_t size(const value_type& v) { return v ? v->size() : 0; }
+
+    class writer {
+    public:
+        using const_buffers_type = net::const_buffer;
+        template <bool isRequest, class Fields>
+        writer(const http::header<isRequest, Fields>&, const value_type& b) : body_(b) {}
+        void init(beast::error_code& ec) { ec = {}; }
+        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
+            ec = {};
+            if (!body_ || body_->empty()) return boost::none;
+            return {{net::const_buffer(body_->data(), body_->size()), false}};
+        }
+
+    private:
+        const value_type& body_;
+    };
+};
+
+struct FileSliceBody {
+    using value_type = FileSlice;
+    static std::uint64_t size(const value_type& v) { return v.length; }
+
+    class writer {
+    public:
+        using const_buffers_type = net::const_buffer;
+        template <bool isRequest, class Fields>
+        writer(const http::header<isRequest, Fields>&, const value_type& b) : body_(b) {}
+        void init(beast::error_code& ec) { ec = {}; }
+        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
+            ec = {};
+            if (sent_ >= body_.length || !body_.file) return boost::none;
+            if (!buf_) buf_ = std::make_unique<char[]>(kChunk);
+            auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, body_.length - sent_));
+            ssize_t n = ::pread(body_.file->fd, buf_.get(), want, static_cast<off_t>(body_.offset + sent_));
+            if (n <= 0) {
+                // The file shrank or failed under us: end the connection rather than lie.
+                ec = beast::error_code(n < 0 ? errno : EIO, boost::system::generic_category());
+                return boost::none;
+            }
+            sent_ += static_cast<std::uint64_t>(n);
+            return {{net::const_buffer(buf_.get(), static_cast<std::size_t>(n)), sent_ < body_.length}};
+        }
+
+    private:
+        static constexpr std::size_t kChunk = 256 * 1024;
+        const value_type& body_;
+        std::uint64_t sent_ = 0;
+        std::unique_ptr<char[]> buf_;
+    };
+};
+
+struct UploadBody {
+    struct value_type {
+        int fd = -1;
+        std::uint64_t size = 0;
+        crypto_hash_sha256_state sha{};
+    };
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& b) : body_(b) {}
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+            ec = {};
+            std::size_t total = 0;
+            for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers); ++it) {
+                net::const_buffer b = *it;
+                const char* p = static_cast<const char*>(b.data());
+                std::size_t left = b.size();
+                crypto_hash_sha256_update(&body_.sha, reinterpret_cast<const unsigned char*>(p), left);
+                while (left > 0) {
+                    ssize_t n = ::write(body_.fd, p, left);
+                    if (n < 0) {
+                        if (errno == EINTR) continue;
+                        ec = beast::error_code(errno, boost::system::generic_category());
+                        return total;
+                    }
+                    p += n;
+                    left -= static_cast<std::size_t>(n);
+                    total += static_cast<std::size_t>(n);
+                }
+            }
+            body_.size += total;
+            return total;
+        }
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+
+}  // namespace brisel

@@ -1,0 +1,70 @@
+#include "net/server.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "net/beast.hpp"
+#include "net/listener.hpp"
+#include "net/session_registry.hpp"
+
+namespace brisel {
+
+int run_server(App& app) {
+    const int threads = app.cfg.threads > 0 ? app.cfg.threads : std::max(1u, std::thread::hardware_concurrency());
+    net::io_context ioc(threads);
+    SessionRegistry registry;
+
+    beast::error_code ec;
+    auto address = net::ip::make_address(app.cfg.listen_host, ec);
+    if (ec) {
+        std::fprintf(stderr, "[server] invalid listen address %s\n", app.cfg.listen_host.c_str());
+        return 2;
+    }
+    auto listener = std::make_shared<Listener>(ioc, app, registry);
+    if (auto err = listener->listen(tcp::endpoint(address, app.cfg.listen_port))) {
+        std::fprintf(stderr, "[server] cannot listen on %s:%u: %s\n", app.cfg.listen_host.c_str(),
+                     static_cast<unsigned>(app.cfg.listen_port), err->c_str());
+        return 1;
+    }
+    auto bound = listener->local_endpoint();
+    std::fprintf(stderr, "[server] listening on %s:%u, data in %s%s\n", bound.address().to_string().c_str(),
+                 static_cast<unsigned>(bound.port()), app.cfg.data_dir.c_str(),
+                 app.cfg.invite.empty() ? "" : ", invite required");
+    listener->start();
+
+    net::signal_set signals(ioc, SIGINT, SIGTERM);
+    net::steady_timer drain_timer(ioc);
+    std::chrono::steady_clock::time_point deadline;
+    std::function<void()> wait_drained = [&] {
+        if (registry.size() == 0 || std::chrono::steady_clock::now() >= deadline) {
+            if (registry.size() != 0) std::fprintf(stderr, "[server] grace period over; closing %zu connection(s)\n", registry.size());
+            ioc.stop();
+            return;
+        }
+        drain_timer.expires_after(std::chrono::milliseconds(20));
+        drain_timer.async_wait([&](beast::error_code) { wait_drained(); });
+    };
+    signals.async_wait([&](beast::error_code e, int sig) {
+        if (e) return;
+        std::fprintf(stderr, "[server] signal %d: shutting down\n", sig);
+        app.stopping = true;
+        listener->stop();
+        registry.shutdown_all();
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(app.cfg.shutdown_grace));
+        wait_drained();
+    });
+
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back([&ioc] { ioc.run(); });
+    ioc.run();
+    for (auto& t : pool) t.join();
+    app.close();
+    std::fprintf(stderr, "[server] stopped\n");
+    return 0;
+}
+
+}  // namespace brisel

@@ -1,0 +1,86 @@
+// Conversations: messages, presence (typing and reads), delete and clear.
+#include "routes/cursor.hpp"
+#include "routes/handlers.hpp"
+#include "routes/room_access.hpp"
+#include "text.hpp"
+
+namespace brisel {
+
+void chat_read(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    reply(Response::json(200, app.chat.list(room.id, after_cursor(req))));
+}
+
+void chat_send(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    ojson body = parse_body_object(req);
+    std::string name = require_member(room, text_member(body, "name"));
+    std::string text = text_member(body, "text", false);
+    std::optional<std::string> file, launch;
+    if (auto it = body.find("file"); it != body.end() && !it->is_null()) {
+        if (!it->is_object()) throw HttpError(400, "Invalid file: expected an object.");
+        file = it->dump();
+    }
+    if (auto it = body.find("launch"); it != body.end() && !it->is_null()) launch = it->dump();
+    ojson message = app.chat.add(room.id, name, text, file, launch, clock_text(now_seconds()));
+    // A message ends its sender's typing mark at once.
+    app.typing.set(room.id, name, false);
+    ojson out = ojson::object();
+    out["id"] = message["id"];
+    out["message"] = std::move(message);
+    reply(Response::ok(out));
+}
+
+void chat_presence(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    if (auto it = req.query.find("name"); it != req.query.end() && !it->second.empty())
+        require_member(room, it->second);
+    ojson out = ojson::object();
+    out["typing"] = app.typing.typing(room.id);
+    out["reads"] = app.chat.reads(room.id);
+    reply(Response::json(200, out));
+}
+
+void chat_typing(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    ojson body = parse_body_object(req);
+    std::string name = require_member(room, text_member(body, "name"));
+    app.typing.set(room.id, name, flag_member(body, "typing"));
+    reply(Response::ok());
+}
+
+void chat_mark_read(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    ojson body = parse_body_object(req);
+    std::string name = require_member(room, text_member(body, "name"));
+    std::int64_t last_id = integer_member(body, "last_id");
+    if (last_id < 0) throw HttpError(400, "Invalid last_id.");
+    app.chat.mark_read(room.id, name, last_id);
+    reply(Response::ok());
+}
+
+void chat_delete(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    ojson body = parse_body_object(req);
+    std::string name = require_member(room, text_member(body, "name"));
+    std::int64_t id = integer_member(body, "id");
+    switch (app.chat.remove(room.id, id, name)) {
+        case DeleteMessage::not_found: throw HttpError(404, "Message not found.");
+        case DeleteMessage::not_yours: throw HttpError(403, "You can only delete your own messages.");
+        case DeleteMessage::deleted: break;
+    }
+    ojson out = ojson::object();
+    out["id"] = id;
+    reply(Response::ok(out));
+}
+
+void chat_clear(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    ojson body = parse_body_object(req);
+    std::string name = require_member(room, text_member(body, "name"));
+    ojson out = ojson::object();
+    out["deleted"] = app.chat.clear(room.id, name);
+    reply(Response::ok(out));
+}
+
+}  // namespace brisel

@@ -1,0 +1,22 @@
+#pragma once
+// Answers a stored file: type, length, single byte ranges, optional download disposition.
+#include <optional>
+#include <string>
+
+#include "response.hpp"
+
+namespace brisel {
+
+struct ByteRange {
+    std::uint64_t first = 0, last = 0;  // inclusive
+};
+enum class RangeParse { none, ok, unsatisfiable };
+// Parses one "bytes=a-b" / "bytes=a-" / "bytes=-n" range against a size. Anything else
+// (several ranges, other units, junk) is read as no range, and the whole file is sent.
+RangeParse parse_range(const std::string& header, std::uint64_t size, ByteRange& out);
+
+// Nothing when the file cannot be opened.
+std::optional<Response> serve_file(const std::string& path, const std::string& file_name, const std::string& range,
+                                   bool attachment);
+
+}  // namespace brisel

@@ -1,0 +1,37 @@
+// Screen frame relay: the newest JPEG per room and presenter, tagged per picture.
+#include "routes/handlers.hpp"
+#include "routes/room_access.hpp"
+
+namespace brisel {
+
+void screen_post(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    std::string presenter = require_member(room, req.segments[2]);
+    if (req.body.empty()) throw HttpError(400, "Missing frame.");
+    std::string tag = app.frames.put(room.id + "/" + presenter, std::move(req.body));
+    ojson out = ojson::object();
+    out["frame"] = tag;
+    Response r = Response::ok(out);
+    r.headers.push_back({"X-Brisel-Frame", tag});
+    reply(std::move(r));
+}
+
+void screen_read(App& app, Request& req, const Reply& reply) {
+    Room room = require_room(app, req.segments[1]);
+    std::string presenter = require_member(room, req.segments[2]);
+    auto frame = app.frames.get(room.id + "/" + presenter);
+    if (!frame) {
+        Response r = Response::empty(204);
+        r.headers.push_back({"Cache-Control", "no-store"});
+        reply(std::move(r));
+        return;
+    }
+    Response r;
+    r.content_type = "image/jpeg";
+    r.body = frame->jpeg;  // the stored buffer itself, shared by every viewer
+    r.headers.push_back({"X-Brisel-Frame", frame->tag});
+    r.headers.push_back({"Cache-Control", "no-store"});
+    reply(std::move(r));
+}
+
+}  // namespace brisel

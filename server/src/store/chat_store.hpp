@@ -1,0 +1,33 @@
+#pragma once
+// Conversation messages and read marks, per room.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "response.hpp"
+#include "store/db.hpp"
+
+namespace brisel {
+
+enum class DeleteMessage { deleted, not_found, not_yours };
+
+class ChatStore {
+public:
+    explicit ChatStore(Db& db) : db_(db) {}
+
+    // Stores a message under the room's next id and answers it as the list shows it.
+    ojson add(const std::string& room, const std::string& name, const std::string& text,
+              const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
+              const std::string& time);
+    // {"messages": [...], "last_id": N} for ids above `after`.
+    ojson list(const std::string& room, std::int64_t after);
+    DeleteMessage remove(const std::string& room, std::int64_t id, const std::string& name);
+    std::int64_t clear(const std::string& room, const std::string& name);
+    void mark_read(const std::string& room, const std::string& name, std::int64_t last_id);
+    ojson reads(const std::string& room);
+
+private:
+    Db& db_;
+};
+
+}  // namespace brisel
