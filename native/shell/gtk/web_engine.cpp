@@ -1,0 +1,52 @@
+#include "native/shell/gtk/web_engine.hpp"
+
+#include "native/shell/gtk/app_config.hpp"
+#include "native/shell/gtk/app_scheme.hpp"
+
+#include <string>
+
+namespace brisel::shell {
+
+namespace {
+
+std::string folderFor(const char* base) {
+  gchar* path = g_build_filename(base, std::string(kAppId).c_str(), nullptr);
+  std::string out(path);
+  g_free(path);
+  return out;
+}
+
+WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  // Must equal the WebDriver capability browserName.
+  webkit_application_info_set_name(info, std::string(kProductName).c_str());
+  webkit_application_info_set_version(info, 2, 8, 9);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), view);
+}
+
+}  // namespace
+
+WebKitWebContext* createWebContext(const AppContext& app) {
+  const std::string data = folderFor(g_get_user_data_dir());
+  const std::string cache = folderFor(g_get_user_cache_dir());
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  registerAppScheme(context, app);
+  return context;
+}
+
+void allowAutomation(WebKitWebContext* context, WebKitWebView* view) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), view);
+}
+
+}  // namespace brisel::shell
