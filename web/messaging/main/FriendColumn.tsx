@@ -146,7 +146,14 @@ function FriendRow({ friend, online, unread, selected, onSelect }: FriendRowProp
   const name = shownName(friend);
   return (
     <li className="friend-row" data-selected={selected}>
-      <button type="button" className="friend-row__main" aria-current={selected ? 'true' : undefined} onClick={onSelect}>
+      <button
+        type="button"
+        className="friend-row__main"
+        aria-label={name}
+        aria-description={online ? 'online' : 'offline'}
+        aria-current={selected ? 'true' : undefined}
+        onClick={onSelect}
+      >
         <FriendAvatar name={friend.name} avatar={friend.avatar} size={32} online={online} />
         <span className="friend-row__name">{name}</span>
         {unread > 0 && (
