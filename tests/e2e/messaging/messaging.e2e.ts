@@ -160,10 +160,13 @@ test('two friends meet, chat, delete, clear, and sign out and back in', async ({
   await messageField(bob).pressSequentially('hi ali');
   await expect(alice.getByText('bob is typing...')).toBeVisible(POLL);
   await expect(alice.getByText('bob is typing...')).toBeHidden(POLL);
-  await messageField(bob).pressSequentially('ce\nsecond line');
+  await messageField(bob).pressSequentially('ce');
+  await messageField(bob).press('Shift+Enter');
+  await messageField(bob).pressSequentially('second line');
   await messageField(bob).press('Enter');
   await expect(conversation(alice).getByText('@bob')).toBeVisible(POLL);
-  await expect(conversation(alice).locator('.message__bubble', { hasText: 'hi alice' })).toBeVisible();
+  // Shift+Enter keeps a line break inside one message.
+  await expect(conversation(alice).locator('.message__bubble', { hasText: 'hi alice' })).toHaveText('hi alice\nsecond line');
   // Alice has bob's chat open: no count for him.
   await expect(friends(alice).getByLabel(/unread/)).toHaveCount(0);
 
