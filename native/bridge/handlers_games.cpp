@@ -1,7 +1,14 @@
 #include "native/bridge/command_handlers.hpp"
 
 #include "native/games/detection.hpp"
+#include "native/games/launch.hpp"
+#include "native/games/platform_key.hpp"
+#include "native/games/publish.hpp"
+#include "native/games/running_games.hpp"
+#include "native/net/server_connection.hpp"
 #include "native/platform/app_folders.hpp"
+
+#include <filesystem>
 
 namespace brisel::handlers {
 namespace {
@@ -10,6 +17,12 @@ Json gamesJson(const std::vector<games::DetectedGame>& found) {
   Json list = Json::array();
   for (const games::DetectedGame& g : found) list.push_back(Json{{"name", g.name}, {"engine", g.engine}, {"path", g.path}});
   return list;
+}
+
+std::filesystem::path systemTempFolder() {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : folder;
 }
 
 }  // namespace
@@ -24,21 +37,29 @@ Answer detectGamePaths(const Arguments& args, const CallContext&) {
 }
 
 Answer publishGame(const Arguments& args, const CallContext&) {
-  args.requiredText("projectPath");
-  args.requiredText("name");
-  return notAvailableYet(args);
+  std::string projectPath = args.requiredText("projectPath");
+  std::string name = args.requiredText("name");
+  games::PublishContext context{net::processServerConnection(), platform::homeFolder()};
+  games::PublishResult result = games::publishGame(projectPath, name, context);
+  if (!result.answer) return Answer::error(result.error);
+  return Answer::value(Json{{"ok", true}, {"message", result.answer->message}, {"published", result.answer->published}});
 }
 
 Answer launchGame(const Arguments& args, const CallContext&) {
-  args.requiredText("gameId");
-  args.optionalText("role");
-  args.optionalText("hostIp");
-  return notAvailableYet(args);
+  games::LaunchRequest request;
+  request.gameId = args.requiredText("gameId");
+  request.role = args.optionalText("role");
+  request.hostIp = args.optionalText("hostIp");
+  games::LaunchContext context{net::processServerConnection(), games::processRunningGames(),
+                               [] { return platform::gamesFolder(); }, systemTempFolder(), games::hostPlatformKey()};
+  games::LaunchResult result = games::launchGame(request, context);
+  if (!result.message) return Answer::error(result.error);
+  return Answer::text(*result.message);
 }
 
 Answer stopGame(const Arguments& args, const CallContext&) {
-  args.requiredText("gameId");
-  return notAvailableYet(args);
+  std::string gameId = args.requiredText("gameId");
+  return Answer::text(games::stopGame(gameId, games::processRunningGames()));
 }
 
 }  // namespace brisel::handlers

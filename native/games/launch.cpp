@@ -1,0 +1,195 @@
+#include "native/games/launch.hpp"
+
+#include "native/games/game_paths.hpp"
+#include "native/games/game_text.hpp"
+#include "native/games/package_archive.hpp"
+#include "native/net/percent_encoding.hpp"
+#include "native/net/sha256.hpp"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace brisel::games {
+namespace {
+
+LaunchResult failed(std::string text) { return LaunchResult{std::nullopt, std::move(text)}; }
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+bool isHostCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == ':' ||
+         c == '-' || c == '_';
+}
+
+// Launches of one game version are serialised, so two of them never download into the same
+// file or unpack into the same folder at once.
+std::shared_ptr<std::mutex> versionLock(const std::string& key) {
+  static std::mutex guard;
+  static std::map<std::string, std::weak_ptr<std::mutex>> locks;
+  std::lock_guard lock(guard);
+  std::shared_ptr<std::mutex> m = locks[key].lock();
+  if (!m) {
+    m = std::make_shared<std::mutex>();
+    locks[key] = m;
+  }
+  return m;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && toLowerAscii(a) == toLowerAscii(b);
+}
+
+// Steps from "is it installed?" to "the launch file exists"; an empty answer means installed.
+std::string install(const GameManifest& manifest, const GamePackage& package, const fs::path& installFolder,
+                    const fs::path& launchFile, LaunchContext& context) {
+  std::error_code ec;
+  if (fs::exists(launchFile, ec)) return {};
+
+  const std::string& name = manifest.game;
+  fs::path download = context.tempFolder / ("brisel-" + manifest.gameId + "-" + manifest.version + ".zip");
+  // A link left at the fixed download name must not redirect the write elsewhere.
+  if (fs::is_symlink(fs::symlink_status(download, ec))) fs::remove(download, ec);
+
+  net::HttpRequest request = context.server.request(packageUrl(package.url, context.server.base()));
+  request.timeout = context.downloadLimit;
+  net::Sha256 digest;
+  net::DownloadOptions options;
+  options.digest = &digest;
+  options.keepPartialFile = true;
+  net::HttpResult result = context.server.http().downloadToFile(request, download, options);
+  if (std::string failure = result.failure(); !failure.empty()) return "Could not download " + name + ". " + failure;
+
+  std::uintmax_t length = fs::file_size(download, ec);
+  if (ec) return ec.message();
+  if (package.size && length != *package.size) {
+    fs::remove(download, ec);
+    return "The download of " + name + " was incomplete (" + std::to_string(length) + " of " +
+           std::to_string(*package.size) + " bytes). Try again.";
+  }
+  if (!equalIgnoringAsciiCase(digest.hexDigest(), *package.sha256)) {
+    fs::remove(download, ec);
+    return "The download of " + name + " was corrupted (checksum mismatch). Try again.";
+  }
+
+  fs::create_directories(installFolder, ec);
+  if (ec) return "Could not install " + name + ". " + ec.message();
+  UnpackResult unpacked = unpackPackage(download, installFolder);
+  if (!unpacked.ok) return "Could not install " + name + ". " + unpacked.error;
+  fs::remove(download, ec);  // failing to delete is harmless
+  return {};
+}
+
+}  // namespace
+
+bool isUsableFolderName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  // A NUL would cut the name short on its way to the system.
+  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+bool isUsableLaunchPath(std::string_view launch) {
+  if (launch.empty() || launch.find('\0') != std::string_view::npos) return false;
+  if (fs::path(std::string(launch)).is_absolute() || launch[0] == '/' || launch[0] == '\\') return false;
+  if (launch.size() >= 2 && launch[1] == ':') return false;  // a drive on Windows
+  std::size_t start = 0;
+  while (start <= launch.size()) {
+    std::size_t end = launch.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = launch.size();
+    if (launch.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string packageUrl(std::string_view url, std::string_view serverBase) {
+  if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return std::string(url);
+  while (!url.empty() && url.front() == '/') url.remove_prefix(1);
+  return std::string(serverBase) + "/" + std::string(url);
+}
+
+std::string normalisedRole(const std::optional<std::string>& role) {
+  return toLowerUnicode(trimWhiteSpace(role ? *role : std::string("solo")));
+}
+
+const std::vector<std::string>& argumentsForRole(const std::string& role, const GameNetwork& network) {
+  if (role == "host") return network.hostArgs.empty() ? network.launchArgs : network.hostArgs;
+  if (role == "join") return network.joinArgs;
+  return network.launchArgs;
+}
+
+std::string hostAddress(const std::optional<std::string>& hostIp, const GameNetwork& network) {
+  if (hostIp) {
+    std::string_view given = trimWhiteSpace(*hostIp);
+    bool usable = !given.empty() && given.size() <= 255;
+    for (char c : given) usable = usable && isHostCharacter(c);
+    if (usable) return std::string(given);
+  }
+  return std::string(trimWhiteSpace(network.hostIp));
+}
+
+std::vector<std::string> buildArguments(const std::vector<std::string>& templates, const std::string& host,
+                                        const std::string& gameId) {
+  std::vector<std::string> args;
+  for (std::string arg : templates) {
+    replaceAll(arg, "{host_ip}", host);
+    replaceAll(arg, "{host}", host);
+    replaceAll(arg, "{game_id}", gameId);
+    if (!trimWhiteSpace(arg).empty()) args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
+  std::string manifestUrl = context.server.base() + "/games/manifest/" + net::percentEncode(request.gameId) + ".json";
+  net::HttpResult answer = context.server.http().get(context.server.request(manifestUrl));
+  if (std::string failure = answer.failure(); !failure.empty()) return failed(failure);
+  ManifestRead read = parseGameManifest(answer.body);
+  if (!read.manifest) return failed(read.error);
+  const GameManifest& manifest = *read.manifest;
+
+  auto found = manifest.packages.find(context.platformKey);
+  if (found == manifest.packages.end())
+    return failed("No " + context.platformKey + " package is published for this game.");
+  const GamePackage& package = found->second;
+
+  if (!isUsableFolderName(manifest.gameId))
+    return failed("The game manifest names an unusable game_id \"" + lossyUtf8(manifest.gameId) + "\".");
+  if (!isUsableFolderName(manifest.version))
+    return failed("The game manifest names an unusable version \"" + lossyUtf8(manifest.version) + "\".");
+  if (!isUsableLaunchPath(package.launch))
+    return failed("The game manifest names an unusable launch path \"" + lossyUtf8(package.launch) + "\".");
+  if (!package.sha256)
+    return failed("The " + context.platformKey + " package of " + manifest.game +
+                  " has no digest (sha256), so it is not downloaded or started.");
+
+  fs::path installFolder = context.gamesFolder() / manifest.gameId / manifest.version;
+  fs::path launchFile = installFolder / fs::path(package.launch);
+  {
+    auto lock = versionLock(pathText(installFolder));
+    std::lock_guard guard(*lock);
+    if (std::string problem = install(manifest, package, installFolder, launchFile, context); !problem.empty())
+      return failed(problem);
+    std::error_code ec;
+    if (!fs::exists(launchFile, ec)) return failed("Launch file was not found: " + pathText(launchFile));
+  }
+
+  std::string role = normalisedRole(request.role);
+  std::vector<std::string> args =
+      buildArguments(argumentsForRole(role, manifest.network), hostAddress(request.hostIp, manifest.network), manifest.gameId);
+  platform::ChildStart started = platform::startChild(launchFile, args, launchFile.parent_path());
+  if (!started.child) return failed(started.error);
+  context.registry.replace(manifest.gameId, std::move(started.child));
+  return LaunchResult{"Launching " + manifest.game + " (" + role + ")", {}};
+}
+
+std::string stopGame(const std::string& gameId, RunningGames& registry) {
+  return registry.stop(gameId) ? "Game stopped" : "No tracked game was running";
+}
+
+}  // namespace brisel::games

@@ -1,0 +1,54 @@
+#pragma once
+// Installing a published game on first use and starting it as "solo", "host" or "join"; stopping
+// it again. The manifest and the package come from the Brisel server (or the package's own
+// https address); installs live in the games folder, one folder per game and version.
+#include "native/games/manifest.hpp"
+#include "native/games/running_games.hpp"
+#include "native/net/server_connection.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brisel::games {
+
+struct LaunchRequest {
+  std::string gameId;
+  std::optional<std::string> role;
+  std::optional<std::string> hostIp;
+};
+
+struct LaunchContext {
+  net::ServerConnection& server;
+  RunningGames& registry;
+  std::function<std::filesystem::path()> gamesFolder;  // resolved when an install is needed
+  std::filesystem::path tempFolder;                     // where downloads land
+  std::string platformKey;                               // the package this host takes
+  std::chrono::milliseconds downloadLimit{120000};       // the whole package download
+};
+
+struct LaunchResult {
+  std::optional<std::string> message;  // "Launching {game} ({role})"
+  std::string error;
+};
+
+LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context);
+
+// "Game stopped" or "No tracked game was running".
+std::string stopGame(const std::string& gameId, RunningGames& registry);
+
+// The pieces of a launch, each a rule of its own.
+bool isUsableFolderName(std::string_view name);
+bool isUsableLaunchPath(std::string_view launch);
+std::string packageUrl(std::string_view url, std::string_view serverBase);
+std::string normalisedRole(const std::optional<std::string>& role);
+const std::vector<std::string>& argumentsForRole(const std::string& role, const GameNetwork& network);
+std::string hostAddress(const std::optional<std::string>& hostIp, const GameNetwork& network);
+std::vector<std::string> buildArguments(const std::vector<std::string>& templates, const std::string& host,
+                                        const std::string& gameId);
+
+}  // namespace brisel::games

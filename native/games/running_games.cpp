@@ -1,0 +1,33 @@
+#include "native/games/running_games.hpp"
+
+namespace brisel::games {
+
+void RunningGames::replace(const std::string& gameId, std::unique_ptr<platform::ChildProcess> child) {
+  std::lock_guard lock(mutex_);
+  auto& slot = children_[gameId];
+  if (slot) slot->terminateAndWait();
+  slot = std::move(child);
+}
+
+bool RunningGames::stop(const std::string& gameId) {
+  std::lock_guard lock(mutex_);
+  auto it = children_.find(gameId);
+  if (it == children_.end()) return false;
+  std::unique_ptr<platform::ChildProcess> child = std::move(it->second);
+  children_.erase(it);
+  if (child) child->terminateAndWait();
+  return true;
+}
+
+bool RunningGames::isRegistered(const std::string& gameId) const {
+  std::lock_guard lock(mutex_);
+  return children_.count(gameId) > 0;
+}
+
+RunningGames& processRunningGames() {
+  // Deliberately never destroyed: games keep running when the application ends.
+  static RunningGames* registry = new RunningGames();
+  return *registry;
+}
+
+}  // namespace brisel::games

@@ -1,0 +1,32 @@
+#pragma once
+// The process-wide registry of started games: at most one child process per game identifier,
+// guarded by one lock that is held only for the map update and the termination of a replaced or
+// stopped process.
+#include "native/platform/child_process.hpp"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace brisel::games {
+
+class RunningGames {
+ public:
+  // Registers `child` under `gameId`. A process already registered there is terminated and
+  // waited for first; the caller has started the new one before calling.
+  void replace(const std::string& gameId, std::unique_ptr<platform::ChildProcess> child);
+  // Removes and terminates the process of `gameId`; false when none was registered.
+  bool stop(const std::string& gameId);
+  bool isRegistered(const std::string& gameId) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<platform::ChildProcess>> children_;
+};
+
+// The registry of this process: created empty on first use, never cleared; nothing in it is
+// stopped when the application ends.
+RunningGames& processRunningGames();
+
+}  // namespace brisel::games

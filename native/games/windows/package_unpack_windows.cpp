@@ -1,0 +1,33 @@
+#include "native/games/package_archive.hpp"
+#include "native/games/game_paths.hpp"
+#include "native/platform/child_process.hpp"
+
+namespace brisel::games {
+namespace {
+
+// Inside a single-quoted PowerShell string only the quote itself needs doubling.
+std::string singleQuoted(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+}  // namespace
+
+UnpackResult unpackPackage(const std::filesystem::path& archive, const std::filesystem::path& installFolder) {
+  // Expand-Archive is given only archives whose every entry stays inside the install folder.
+  PackagePlan plan = planPackage(archive);
+  if (!plan.ok()) return UnpackResult{false, kExtractFailed, plan.problem};
+  std::string command = "Expand-Archive -LiteralPath '" + singleQuoted(pathText(archive)) + "' -DestinationPath '" +
+                        singleQuoted(pathText(installFolder)) + "' -Force";
+  platform::RunResult run =
+      platform::runAndWait("powershell", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", command});
+  if (!run.started) return UnpackResult{false, run.error, run.error};
+  if (run.exitCode != 0) return UnpackResult{false, kExtractFailed, "Expand-Archive exited with " + std::to_string(run.exitCode)};
+  return UnpackResult{true, {}, {}};
+}
+
+}  // namespace brisel::games

@@ -1,0 +1,7 @@
+#include "native/games/platform_key.hpp"
+
+namespace brisel::games {
+
+std::string hostPlatformKey() { return "windows-x86_64"; }
+
+}  // namespace brisel::games
