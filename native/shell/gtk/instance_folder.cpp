@@ -10,7 +10,9 @@ namespace brisel::shell {
 
 InstanceFolder instanceFolder(const platform::EnvLookup& env, uid_t uid, const std::filesystem::path& tmp) {
   auto runtime = env("XDG_RUNTIME_DIR");
-  if (runtime && !runtime->empty() && std::filesystem::path(*runtime).is_absolute())
+  std::error_code ec;
+  if (runtime && !runtime->empty() && std::filesystem::path(*runtime).is_absolute() &&
+      std::filesystem::is_directory(*runtime, ec))
     return {*runtime, {}};
 
   std::filesystem::path folder = tmp / (std::string(kAppId) + "-" + std::to_string(uid));

@@ -1,6 +1,6 @@
 #pragma once
-// Where the single-instance lock and socket live: $XDG_RUNTIME_DIR when it is set to an absolute
-// folder, otherwise a per-user folder in /tmp created with mode 0700. A /tmp folder that is not
+// Where the single-instance lock and socket live: $XDG_RUNTIME_DIR when it names an existing
+// absolute folder, otherwise a per-user folder in /tmp created with mode 0700. A /tmp folder that is not
 // ours, not a real folder, or open to others is refused (another user could otherwise plant a
 // socket and receive our hand-over).
 #include "native/platform/env.hpp"

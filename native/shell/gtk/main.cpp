@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool automation = argc == 2 && std::strcmp(argv[1], "--automation") == 0;
   // Without the test flag no inspector port may open, whatever the environment says.
-  if (!automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  if (!automation) {
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
 
   // 1. Single instance: a second start hands over and exits at once.
   SingleInstance instance;

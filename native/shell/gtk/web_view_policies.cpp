@@ -2,7 +2,6 @@
 
 #include "native/shell/gtk/app_config.hpp"
 #include "native/shell/gtk/notifier.hpp"
-#include "native/shell/gtk/opener.hpp"
 
 #include <cstdio>
 #include <string>
@@ -38,18 +37,20 @@ gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification, gp
   return TRUE;
 }
 
-// window.open and other new-window requests: outside addresses go to the system's handler; the
-// app never opens a second window.
-GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (uri && openerTarget(uri) && !std::string_view(uri).starts_with("file:")) openWithSystem(uri);
-  return nullptr;
-}
+// The app never opens a second window: links meant for the system's handler are diverted by the
+// page script's link rule (or opened through the opener facility) before they get here.
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A crashed page is reloaded, but not in a loop when it crashes again at once.
 void onCrashed(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  std::fprintf(stderr, "[startup] the web process ended (%s); reloading the page\n",
-               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash");
+  static gint64 lastReload = 0;
+  const gint64 now = g_get_monotonic_time();
+  const bool reload = lastReload == 0 || now - lastReload > 10 * G_USEC_PER_SEC;
+  std::fprintf(stderr, "[startup] the web process ended (%s)%s\n",
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash",
+               reload ? "; reloading the page" : "");
+  if (!reload) return;
+  lastReload = now;
   webkit_web_view_reload(view);
 }
 

@@ -70,9 +70,14 @@ TEST(AutostartEntry, HiddenOrSwitchedOffEntriesDoNotCount) {
 }
 
 TEST(InstanceFolder, PrefersTheRuntimeFolder) {
-  InstanceFolder f = instanceFolder(envOf({{"XDG_RUNTIME_DIR", "/run/user/7"}}), 7);
-  EXPECT_EQ(f.folder, "/run/user/7");
+  TempDir runtime;
+  InstanceFolder f = instanceFolder(envOf({{"XDG_RUNTIME_DIR", runtime.path.string()}}), 7);
+  EXPECT_EQ(f.folder, runtime.path);
   EXPECT_TRUE(f.error.empty());
+  // A runtime folder that does not exist is not used.
+  TempDir tmp;
+  f = instanceFolder(envOf({{"XDG_RUNTIME_DIR", (runtime.path / "gone").string()}}), getuid(), tmp.path);
+  EXPECT_EQ(f.folder, tmp.path / ("dev.brisel.Brisel-" + std::to_string(getuid())));
 }
 
 TEST(InstanceFolder, FallsBackToAPrivateFolderInTmp) {
