@@ -23,6 +23,7 @@ class XTestSink : public InputSink {
 
  private:
   std::optional<std::string> openDisplay();
+  void followScreenSize();
   bool injectMouse(const MouseRecord& mouse);
   bool injectKey(const KeyboardRecord& key);
   bool pressAndRelease(unsigned button, int times);
@@ -32,6 +33,7 @@ class XTestSink : public InputSink {
   _XDisplay* display_ = nullptr;
   int screen_ = 0;
   int pointerButtons_ = 0;
+  unsigned width_ = 0, height_ = 0;  // of the X screen, kept current by ConfigureNotify
   HeldInputs held_;
 };
 
