@@ -1,6 +1,6 @@
 import * as Tabs from '@radix-ui/react-tabs';
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import type { ChatPresence, Conversation } from '../api/types';
 import { shownName } from '../api/types';
 import type { ConversationSession } from '../conversation/conversationSession';
@@ -51,7 +51,9 @@ function OpenConversation({ session, open, tab, clock24 }: { session: MessagingS
   const name = shownName(friend);
   const conversation = useCached<Conversation>(messagingKeys.conversation(open.room), EMPTY_CONVERSATION);
   const presence = useCached<ChatPresence>(messagingKeys.presence(open.room), EMPTY_PRESENCE);
-  const shown = shownMessages(conversation.messages);
+  const shown = useMemo(() => shownMessages(conversation.messages), [conversation.messages]);
+  // A stable handler keeps the memoised message rows from re-rendering on every poll.
+  const onDelete = useCallback((id: number) => void open.remove(id), [open]);
   const anyMine = shown.some((m) => m.name === session.me);
   const [, tick] = useState(0);
   useEffect(() => {
@@ -82,7 +84,7 @@ function OpenConversation({ session, open, tab, clock24 }: { session: MessagingS
           friendRead={presence.reads[friend.name] ?? 0}
           friendTyping={presence.typing.includes(friend.name)}
           clock24={clock24}
-          onDelete={(id) => void open.remove(id)}
+          onDelete={onDelete}
         />
       </Tabs.Content>
       <Tabs.Content value="artifacts" className="conversation__body">
