@@ -1,0 +1,93 @@
+// The five game commands through brisel-cli, as a studio's build script would run them: the
+// argument decoding of the command table, the process's server base from BRISEL_SERVER_URL, the
+// games folder from XDG_DATA_HOME and downloads in TMPDIR.
+#include "native/tests/games/brisel_server.hpp"
+#include "native/tests/games/temp_tree.hpp"
+#include "native/tests/games/test_zip.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace brisel::games {
+namespace {
+
+using testing::TempTree;
+using testing::ZipItem;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error together
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+CliRun cli(const std::string& env, const std::string& command, const std::string& args) {
+  std::string line = env + " " + BRISEL_CLI_PATH + " invoke " + command + " " + quoted(args) + " 2>&1";
+  CliRun run;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
+  int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!run.output.empty() && run.output.back() == '\n') run.output.pop_back();
+  return run;
+}
+
+TEST(GamesCli, DetectionWithAndWithoutHome) {
+  TempTree t;
+  t.file("home/Projects/Duel/project.godot", "config/name=\"Duel\"\n");
+  t.file("home/Projects/alpha/x.uproject", "{}");
+  CliRun found = cli("HOME=" + quoted((t / "home").string()), "detect_games", "{}");
+  EXPECT_EQ(found.exitCode, 0);
+  EXPECT_EQ(found.output,
+            R"([{"name":"Duel","engine":"Godot","path":"~/Projects/Duel"},{"name":"x","engine":"Unreal","path":"~/Projects/alpha"}])");
+
+  std::string dropped = (t / "home/Projects/Duel").string();
+  CliRun noHome = cli("env -u HOME", "detect_game_paths", R"({"paths":[")" + dropped + R"("]})");
+  EXPECT_EQ(noHome.output, R"([{"name":"Duel","engine":"Godot","path":"~)" + dropped.substr(1) + R"("}])");
+
+  CliRun bad = cli("", "detect_game_paths", R"({"paths":"/x"})");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.output, "Command \"detect_game_paths\": argument \"paths\" must be a list of text.");
+  EXPECT_EQ(cli("", "launch_game", R"({"role":"solo"})").output, "Command \"launch_game\": argument \"gameId\" is missing.");
+  EXPECT_EQ(cli("", "publish_game", R"({"name":"x"})").output,
+            "Command \"publish_game\": argument \"projectPath\" is missing.");
+  EXPECT_EQ(cli("", "stop_game", R"({"gameId":"duel"})").output, "\"No tracked game was running\"");
+}
+
+TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
+  auto binary = testing::serverBinary();
+  if (!binary) GTEST_SKIP() << "this build has no brisel-server";
+  testing::BriselServer server(*binary);
+  TempTree t;
+  testing::writeZip(t / "home/Duel/build/duel-linux.zip",
+                    {ZipItem::executable("run.sh", "#!/bin/sh\npwd > \"$0.ran\"\n")});
+  std::string env = "HOME=" + quoted((t / "home").string()) + " BRISEL_SERVER_URL=" + quoted(server.base() + "/ ") +
+                    " XDG_DATA_HOME=" + quoted((t / "data").string()) + " TMPDIR=" + quoted(t.folder("tmp").string());
+
+  CliRun published = cli(env, "publish_game", R"({"projectPath":"~/Duel","name":"Duel"})");
+  ASSERT_EQ(published.exitCode, 0) << published.output;
+  auto answer = nlohmann::ordered_json::parse(published.output.substr(published.output.find('{')));
+  EXPECT_EQ(answer.dump(), R"({"ok":true,"message":"Published Duel for 1 platform(s).","published":["linux-x86_64"]})");
+
+  CliRun launched = cli(env, "launch_game", R"({"gameId":"duel","role":null,"hostIp":null})");
+  ASSERT_EQ(launched.exitCode, 0) << launched.output;
+  EXPECT_NE(launched.output.find("\"Launching Duel (solo)\""), std::string::npos) << launched.output;
+  bool ran = false;
+  for (const auto& e : fs::recursive_directory_iterator(t / "data/brisel/games/duel"))
+    ran = ran || e.path().filename() == "run.sh.ran";
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace brisel::games

@@ -1,0 +1,360 @@
+// Launching and stopping published games end to end: published to the real brisel-server by
+// publish_game, then downloaded, verified, installed once and started as a tiny launch program
+// that records its process id, working folder and arguments. A loopback fixture server gives the
+// answers a real server never does (broken manifests, corrupt or short packages, escaping
+// archives, a server that stops mid-transfer).
+#include "native/games/launch.hpp"
+#include "native/games/publish.hpp"
+#include "native/net/sha256.hpp"
+#include "native/tests/games/brisel_server.hpp"
+#include "native/tests/games/temp_tree.hpp"
+#include "native/tests/games/test_zip.hpp"
+#include "native/tests/net/test_http_server.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace brisel::games {
+namespace {
+
+using testing::BriselServer;
+using testing::TempTree;
+using testing::ZipItem;
+
+// Records "pid|working folder|arguments" and keeps running unless its first argument is --exit.
+const char* kLaunchProgram =
+    "#!/bin/sh\n"
+    "echo \"$$|$(pwd)|$*\" >> \"$BRISEL_TEST_RECORD\"\n"
+    "[ \"$1\" = --exit ] && exit 0\n"
+    "exec sleep 30\n";
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> recordLines(const fs::path& record) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200; ++i) {
+    std::istringstream in(readFile(record));
+    lines.clear();
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (!lines.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return lines;
+}
+
+// Waits until `count` lines are recorded.
+std::vector<std::string> waitForLines(const fs::path& record, std::size_t count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 500; ++i) {
+    lines = recordLines(record);
+    if (lines.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return lines;
+}
+
+pid_t pidOf(const std::string& line) { return static_cast<pid_t>(std::stol(line.substr(0, line.find('|')))); }
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+std::string sha256Of(const std::string& bytes) { return net::sha256Hex(bytes); }
+
+class LaunchFromServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto binary = testing::serverBinary();
+    if (!binary) GTEST_SKIP() << "this build has no brisel-server";
+    server = std::make_unique<BriselServer>(*binary);
+    connection = std::make_unique<net::ServerConnection>(http, [this] { return server->base(); }, "");
+    ::setenv("BRISEL_TEST_RECORD", (t / "record").c_str(), 1);
+
+    testing::writeZip(t / "home/Duel/build/releases/duel-windows.zip", {ZipItem::file("Duel.exe", "MZ")});
+    testing::writeZip(t / "home/Duel/build/duel-linux.zip",
+                      {ZipItem::executable("bin/run.sh", kLaunchProgram), ZipItem::file("data/level.txt", "1")});
+    PublishContext publish{*connection, t / "home", [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1000)); }};
+    PublishResult published = publishGame((t / "home/Duel").string(), "Space Duel!", publish);
+    ASSERT_TRUE(published.answer) << published.error;
+    fs::create_directories(server->dataDir() / "games/space-duel");
+    std::ofstream(server->dataDir() / "games/space-duel/network.json")
+        << R"({"host_ip":" 192.168.1.20 ","launch_args":["--solo","{game_id}"],)"
+        << R"("host_args":["--host","{host}:7777"],"join_args":["--exit","{host_ip}"]})";
+  }
+  void TearDown() override {
+    registry.stop("space-duel");
+    ::unsetenv("BRISEL_TEST_RECORD");
+  }
+
+  LaunchContext context() {
+    return LaunchContext{*connection, registry, [this] { return t / "data/games"; }, t.folder("tmp"), "linux-x86_64"};
+  }
+
+  TempTree t;
+  net::HttpClient http;
+  std::unique_ptr<BriselServer> server;
+  std::unique_ptr<net::ServerConnection> connection;
+  RunningGames registry;
+};
+
+TEST_F(LaunchFromServer, InstallsOnceStartsReplacesAndStops) {
+  LaunchContext ctx = context();
+  fs::path install = t / "data/games/space-duel/1000";
+
+  LaunchResult first = launchGame({"space-duel", std::nullopt, std::nullopt}, ctx);
+  ASSERT_TRUE(first.message) << first.error;
+  EXPECT_EQ(*first.message, "Launching Space Duel! (solo)");
+  EXPECT_EQ(readFile(install / "data/level.txt"), "1");
+  EXPECT_FALSE(fs::exists(t / "tmp/brisel-space-duel-1000.zip"));  // the download is removed
+  auto lines = waitForLines(t / "record", 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(lines[0].find('|')), "|" + (install / "bin").string() + "|--solo space-duel");
+  pid_t firstPid = pidOf(lines[0]);
+  EXPECT_TRUE(alive(firstPid));
+
+  // The second launch of the same version downloads nothing: a file added to the install stays.
+  std::ofstream(install / "marker") << "still here";
+  LaunchResult second = launchGame({"space-duel", " HOST ", " 10.0.0.5 "}, ctx);
+  ASSERT_TRUE(second.message) << second.error;
+  EXPECT_EQ(*second.message, "Launching Space Duel! (host)");
+  EXPECT_TRUE(fs::exists(install / "marker"));
+  lines = waitForLines(t / "record", 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(lines[1].find('|')), "|" + (install / "bin").string() + "|--host 10.0.0.5:7777");
+  pid_t secondPid = pidOf(lines[1]);
+  EXPECT_FALSE(alive(firstPid));  // replaced after the new one started, and waited for
+  EXPECT_TRUE(alive(secondPid));
+
+  EXPECT_EQ(stopGame("space-duel", registry), "Game stopped");
+  EXPECT_FALSE(alive(secondPid));
+  EXPECT_EQ(stopGame("space-duel", registry), "No tracked game was running");
+  EXPECT_EQ(stopGame("never-launched", registry), "No tracked game was running");
+}
+
+TEST_F(LaunchFromServer, AGameThatAlreadyEndedStillCountsAsStopped) {
+  LaunchContext ctx = context();
+  // "join" uses join_args: "--exit" and the manifest's host address, trimmed.
+  LaunchResult r = launchGame({"space-duel", "join", "bad;host"}, ctx);
+  ASSERT_TRUE(r.message) << r.error;
+  EXPECT_EQ(*r.message, "Launching Space Duel! (join)");
+  auto lines = waitForLines(t / "record", 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("|--exit 192.168.1.20"), std::string::npos) << lines[0];
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(registry.isRegistered("space-duel"));
+  EXPECT_EQ(stopGame("space-duel", registry), "Game stopped");
+}
+
+TEST_F(LaunchFromServer, UnknownGameAndMissingPlatform) {
+  LaunchContext ctx = context();
+  LaunchResult missing = launchGame({"no-such-game", std::nullopt, std::nullopt}, ctx);
+  EXPECT_EQ(missing.error, "The server answered with HTTP status 404.");
+  ctx.platformKey = "windows-x86_64";
+  fs::remove_all(server->dataDir() / "games/space-duel/network.json");
+  // Both platforms are published here, so take a game id the server has only for Linux.
+  testing::writeZip(t / "home/Solo/solo-linux.zip", {ZipItem::executable("run.sh", kLaunchProgram)});
+  PublishContext publish{*connection, t / "home"};
+  ASSERT_TRUE(publishGame((t / "home/Solo").string(), "Solo", publish).answer);
+  LaunchResult other = launchGame({"solo", std::nullopt, std::nullopt}, ctx);
+  EXPECT_EQ(other.error, "No windows-x86_64 package is published for this game.");
+  EXPECT_FALSE(fs::exists(t / "data"));
+}
+
+// ---- answers only a fixture server gives ----
+
+struct Fixture {
+  TempTree t;
+  std::map<std::string, net::testing::Reply> replies;  // by path
+  net::testing::TestHttpServer server{[this](const net::testing::RecordedRequest& r) {
+    std::lock_guard lock(mutex);
+    auto it = replies.find(r.path());
+    return it == replies.end() ? net::testing::Reply::with(404, "{}") : it->second;
+  }};
+  std::mutex mutex;
+  net::HttpClient http;
+  net::ServerConnection connection{http, [this] { return server.base(); }, ""};
+  RunningGames registry;
+
+  Fixture() { ::setenv("BRISEL_TEST_RECORD", (t / "record").c_str(), 1); }
+  ~Fixture() { registry.stop("duel"); }
+
+  void serve(const std::string& path, net::testing::Reply reply) {
+    std::lock_guard lock(mutex);
+    replies[path] = std::move(reply);
+  }
+  // A manifest for game "duel" version "7" whose Linux package is `zip` (served at /pkg.zip);
+  // `edit` changes the manifest before it is served.
+  std::string offer(const std::vector<ZipItem>& items, const std::function<void(nlohmann::json&)>& edit = {}) {
+    testing::writeZip(t / "src.zip", items);
+    std::string bytes = readFile(t / "src.zip");
+    nlohmann::json m = {{"game_id", "duel"}, {"game", "Duel"}, {"version", "7"},
+                        {"packages", {{"linux-x86_64", {{"url", "/pkg.zip"}, {"launch", "run.sh"},
+                                                        {"size", bytes.size()}, {"sha256", sha256Of(bytes)}}}}}};
+    if (edit) edit(m);
+    serve("/games/manifest/duel.json", net::testing::Reply::with(200, m.dump()));
+    serve("/pkg.zip", net::testing::Reply::with(200, bytes));
+    return bytes;
+  }
+  LaunchResult launch(std::chrono::milliseconds limit = std::chrono::milliseconds(120000)) {
+    LaunchContext ctx{connection, registry, [this] { return t / "data/games"; }, t.folder("tmp"), "linux-x86_64", limit};
+    return launchGame({"duel", std::nullopt, std::nullopt}, ctx);
+  }
+  bool packageRequested() const {
+    for (const auto& r : server.requests())
+      if (r.path() == "/pkg.zip") return true;
+    return false;
+  }
+  fs::path download() const { return t / "tmp/brisel-duel-7.zip"; }
+  bool installed() const { return fs::exists(t / "data/games/duel/7/run.sh"); }
+};
+
+const std::vector<ZipItem> kGoodPackage{ZipItem::executable("run.sh", kLaunchProgram)};
+
+TEST(LaunchFailures, ManifestsThatCannotBeUsedStopBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(nlohmann::json&)> edit;
+    std::string error;
+  } cases[] = {
+      {"dot-dot id", [](nlohmann::json& m) { m["game_id"] = ".."; },
+       "The game manifest names an unusable game_id \"..\"."},
+      {"slash id", [](nlohmann::json& m) { m["game_id"] = "a/b"; },
+       "The game manifest names an unusable game_id \"a/b\"."},
+      {"colon version", [](nlohmann::json& m) { m["version"] = "1:2"; },
+       "The game manifest names an unusable version \"1:2\"."},
+      {"empty version", [](nlohmann::json& m) { m["version"] = ""; },
+       "The game manifest names an unusable version \"\"."},
+      {"escaping launch", [](nlohmann::json& m) { m["packages"]["linux-x86_64"]["launch"] = "../../run.sh"; },
+       "The game manifest names an unusable launch path \"../../run.sh\"."},
+      {"absolute launch", [](nlohmann::json& m) { m["packages"]["linux-x86_64"]["launch"] = "/bin/sh"; },
+       "The game manifest names an unusable launch path \"/bin/sh\"."},
+      {"no digest", [](nlohmann::json& m) { m["packages"]["linux-x86_64"].erase("sha256"); },
+       "The linux-x86_64 package of Duel has no digest (sha256), so it is not downloaded or started."},
+      {"only windows", [](nlohmann::json& m) { m["packages"] = {{"windows-x86_64", m["packages"]["linux-x86_64"]}}; },
+       "No linux-x86_64 package is published for this game."},
+      {"size as text", [](nlohmann::json& m) { m["packages"]["linux-x86_64"]["size"] = "12"; },
+       "The game manifest is not valid: packages.linux-x86_64.size must be a whole number of bytes."},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.offer(kGoodPackage, c.edit);
+    LaunchResult r = f.launch();
+    EXPECT_FALSE(r.message) << c.what;
+    EXPECT_EQ(r.error, c.error) << c.what;
+    EXPECT_FALSE(f.packageRequested()) << c.what;
+    EXPECT_FALSE(fs::exists(f.t / "data")) << c.what;
+    EXPECT_FALSE(fs::exists(f.download())) << c.what;
+  }
+  Fixture f;
+  f.serve("/games/manifest/duel.json", net::testing::Reply::with(200, "<html>"));
+  EXPECT_EQ(f.launch().error, "The game manifest is not valid JSON.");
+}
+
+TEST(LaunchFailures, DownloadsThatFailVerificationAreDeleted) {
+  {
+    Fixture f;
+    f.offer(kGoodPackage, [](nlohmann::json& m) { m["packages"]["linux-x86_64"]["sha256"] = std::string(64, '0'); });
+    EXPECT_EQ(f.launch().error, "The download of Duel was corrupted (checksum mismatch). Try again.");
+    EXPECT_FALSE(fs::exists(f.download()));
+    EXPECT_FALSE(f.installed());
+  }
+  {
+    Fixture f;
+    std::string bytes = f.offer(kGoodPackage);
+    f.offer(kGoodPackage, [&](nlohmann::json& m) { m["packages"]["linux-x86_64"]["size"] = bytes.size() + 100; });
+    EXPECT_EQ(f.launch().error, "The download of Duel was incomplete (" + std::to_string(bytes.size()) + " of " +
+                                    std::to_string(bytes.size() + 100) + " bytes). Try again.");
+    EXPECT_FALSE(fs::exists(f.download()));
+    EXPECT_FALSE(f.installed());
+  }
+  {
+    // Upper-case digest matches; a package without a size is checked by its digest alone.
+    Fixture f;
+    std::string bytes = f.offer(kGoodPackage);
+    f.offer(kGoodPackage, [&](nlohmann::json& m) {
+      auto& p = m["packages"]["linux-x86_64"];
+      std::string upper = p["sha256"];
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      p["sha256"] = upper;
+      p.erase("size");
+    });
+    LaunchResult r = f.launch();
+    EXPECT_EQ(r.message, "Launching Duel (solo)") << r.error;
+    EXPECT_TRUE(f.installed());
+  }
+}
+
+TEST(LaunchFailures, TransfersThatBreakOffLeaveThePartialDownloadOnly) {
+  {
+    Fixture f;
+    std::string bytes = f.offer(kGoodPackage);
+    f.serve("/pkg.zip", net::testing::Reply::with(200, bytes).cutAfter(bytes.size() / 2));
+    LaunchResult r = f.launch();
+    EXPECT_EQ(r.error.rfind("Could not download Duel. ", 0), 0u) << r.error;
+    EXPECT_FALSE(f.installed());
+    EXPECT_TRUE(fs::exists(f.download()));  // what arrived stays; the next launch fetches again
+  }
+  {
+    Fixture f;
+    std::string bytes = f.offer(kGoodPackage);
+    f.serve("/pkg.zip", net::testing::Reply::with(200, bytes).inPieces(64, std::chrono::milliseconds(100)));
+    auto started = std::chrono::steady_clock::now();
+    LaunchResult r = f.launch(std::chrono::milliseconds(400));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(r.error.rfind("Could not download Duel. ", 0), 0u) << r.error;
+    EXPECT_FALSE(f.installed());
+  }
+  {
+    Fixture f;
+    f.offer(kGoodPackage);
+    f.serve("/pkg.zip", net::testing::Reply::with(503, "busy"));
+    EXPECT_EQ(f.launch().error, "Could not download Duel. The server answered with HTTP status 503.");
+  }
+}
+
+TEST(LaunchFailures, ArchivesThatEscapeOrLackTheLaunchFile) {
+  {
+    Fixture f;
+    f.offer({ZipItem::executable("run.sh", kLaunchProgram), ZipItem::file("../escaped.txt", "x")});
+    EXPECT_EQ(f.launch().error, "Could not install Duel. Could not extract game package.");
+    EXPECT_FALSE(fs::exists(f.t / "data/games/duel/escaped.txt"));
+    EXPECT_FALSE(f.installed());
+    EXPECT_TRUE(fs::exists(f.download()));  // kept for the next attempt
+  }
+  {
+    Fixture f;
+    f.offer({ZipItem::executable("other.sh", kLaunchProgram)});
+    EXPECT_EQ(f.launch().error, "Launch file was not found: " + (f.t / "data/games/duel/7/run.sh").string());
+  }
+  {
+    Fixture f;
+    f.offer({ZipItem::file("run.sh", kLaunchProgram, 0644)});
+    EXPECT_EQ(f.launch().error, "Permission denied");
+    EXPECT_FALSE(f.registry.isRegistered("duel"));
+  }
+}
+
+TEST(LaunchFailures, AbsolutePackageAddressIsFetchedUnchanged) {
+  Fixture f;
+  std::string bytes = f.offer(kGoodPackage);
+  f.serve("/elsewhere.zip", net::testing::Reply::with(200, bytes));
+  f.offer(kGoodPackage, [&](nlohmann::json& m) { m["packages"]["linux-x86_64"]["url"] = f.server.base() + "/elsewhere.zip"; });
+  LaunchResult r = f.launch();
+  EXPECT_EQ(r.message, "Launching Duel (solo)") << r.error;
+  bool fetched = false;
+  for (const auto& req : f.server.requests()) fetched = fetched || req.path() == "/elsewhere.zip";
+  EXPECT_TRUE(fetched);
+}
+
+}  // namespace
+}  // namespace brisel::games
