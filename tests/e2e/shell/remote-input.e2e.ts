@@ -98,9 +98,10 @@ test('a bad event refuses the whole batch and the lane stays usable', async () =
     'Command "remote_control_input_batch": argument "events" element 1 is not a valid remote input event: "button" must be an integer from 0 to 255 or null.' });
   const duplicated = await shell.bridge('invoke', 'remote_control_input', '{"event":{"kind":"key","code":"KeyA","code":"KeyB"}}');
   expect(duplicated.ok).toBe(false);
-  expect(await shell.bridge('invoke', 'remote_control_input_batch', batch([{ kind: 'key', code: 'KeyZ', state: 'up' }])))
-    .toEqual(answer('remote input batch applied: 1'));
-  expect(await recorder.take(1)).toEqual(['key-release z']);
+  expect(await shell.bridge('invoke', 'remote_control_input_batch', batch([
+    { kind: 'key', code: 'KeyZ', state: 'down' }, { kind: 'key', code: 'KeyZ', state: 'up' }])))
+    .toEqual(answer('remote input batch applied: 2'));
+  expect(await recorder.take(2)).toEqual(['key-press z', 'key-release z']);
 });
 
 test('two batches sent at the same moment are injected one after the other', async () => {
