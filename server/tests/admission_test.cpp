@@ -1,0 +1,157 @@
+// Invite admission, CORS and refusals of malformed requests.
+#include "fixture.hpp"
+#include "ws_client.hpp"
+
+namespace brisel::test {
+namespace {
+
+const std::string kToken = "Lq7mWz2Rt9PaVx4Nc8DkHs3Jf6GbYe5T";
+
+class InviteTest : public ServerTest {
+protected:
+    std::vector<std::string> server_args() override { return {"--invite", kToken}; }
+};
+
+TEST_F(InviteTest, HealthNeedsNoInvite) {
+    auto r = fetch("/health");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.json_body().value("ok", false), true);
+}
+
+TEST_F(InviteTest, EveryOtherEndpointRefusesAMissingOrWrongToken) {
+    const std::vector<std::pair<std::string, std::string>> endpoints = {
+        {"GET", "/friends/list/alice"}, {"GET", "/friends/requests/alice?direction=incoming"},
+        {"GET", "/chat/dm-alice-bob?after=0"}, {"GET", "/files/dm-alice-bob"},
+        {"GET", "/signal/dm-alice-bob/alice?after=0"}, {"GET", "/screen/dm-alice-bob/alice"},
+        {"GET", "/control/dm-alice-bob/alice?after=0"}, {"GET", "/games/list"},
+        {"GET", "/games/manifest/x.json"}, {"GET", "/update/history"}, {"POST", "/friends/register"},
+        {"POST", "/friends/heartbeat"}, {"POST", "/chat/dm-alice-bob"}, {"POST", "/files/dm-alice-bob?name=a&from=alice"},
+        {"POST", "/games/publish?game_id=x"}, {"GET", "/nothing/here"}};
+    for (const auto& [method, path] : endpoints) {
+        for (const Headers& h : {Headers{}, Headers{"X-Brisel-Invite: wrong"}, Headers{"X-Brisel-Invite: " + kToken + "x"}}) {
+            auto r = http(method, url(path), method == "POST" ? "{}" : "", h);
+            if (path == "/nothing/here") continue;  // not an API path: web content, no invite
+            EXPECT_EQ(r.status, 403) << method << " " << path;
+            EXPECT_EQ(refusal(r), "Invite required.") << method << " " << path;
+        }
+    }
+}
+
+TEST_F(InviteTest, TheTokenIsAcceptedInTheHeaderOrTheQuery) {
+    EXPECT_EQ(get(url("/update/history"), {"X-Brisel-Invite: " + kToken}).status, 200);
+    EXPECT_EQ(get(url("/update/history?invite=" + kToken)).status, 200);
+    EXPECT_EQ(get(url("/update/history?x=1&invite=" + kToken)).status, 200);
+    auto r = post_json(url("/friends/register?invite=" + kToken),
+                       {{"name", "alice"}, {"password", "pass"}, {"mode", "create"}});
+    EXPECT_EQ(r.json_body().value("ok", false), true) << r.body;
+}
+
+TEST_F(InviteTest, TheControlSocketNeedsTheInviteQuery) {
+    const std::string upgrade =
+        " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    RawConnection c(server->port());
+    c.send("GET /controlws/dm-alice-bob/alice?name=bob" + upgrade);
+    std::string answer = c.read_response();
+    EXPECT_NE(answer.find(" 403 "), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Invite required."), std::string::npos) << answer;
+    // With the token the refusal is about the room instead (no such friends here).
+    RawConnection c2(server->port());
+    c2.send("GET /controlws/dm-alice-bob/alice?name=bob&invite=" + kToken + upgrade);
+    std::string second = c2.read_response();
+    EXPECT_NE(second.find("Only friends can use this conversation."), std::string::npos) << second;
+    WsClient ws;
+    EXPECT_TRUE(ws.open(server->port(), "/controlws/dm-alice-bob/alice?name=bob"));
+}
+
+TEST_F(ServerTest, WithoutATokenNothingIsRequired) {
+    EXPECT_EQ(fetch("/update/history").status, 200);
+    EXPECT_EQ(fetch("/games/list").status, 200);
+}
+
+TEST_F(ServerTest, PreflightAllowsTheAppOriginAndTheInviteHeader) {
+    auto r = http("OPTIONS", url("/friends/register"), "",
+                  {"Origin: http://localhost:5173", "Access-Control-Request-Method: POST",
+                   "Access-Control-Request-Headers: content-type, x-brisel-invite"});
+    EXPECT_EQ(r.status, 204);
+    EXPECT_EQ(r.header("access-control-allow-origin"), "http://localhost:5173");
+    EXPECT_NE(r.header("access-control-allow-headers").find("X-Brisel-Invite"), std::string::npos);
+    EXPECT_NE(r.header("access-control-allow-methods").find("POST"), std::string::npos);
+
+    auto plain = get(url("/health"), {"Origin: brisel://app"});
+    EXPECT_EQ(plain.header("access-control-allow-origin"), "brisel://app");
+    EXPECT_NE(plain.header("access-control-expose-headers").find("X-Brisel-Frame"), std::string::npos);
+
+    auto foreign = http("OPTIONS", url("/friends/register"), "", {"Origin: https://evil.test"});
+    EXPECT_EQ(foreign.status, 204);
+    EXPECT_EQ(foreign.header("access-control-allow-origin"), "");
+}
+
+class InvitePreflightTest : public InviteTest {};
+TEST_F(InvitePreflightTest, PreflightNeedsNoInvite) {
+    auto r = http("OPTIONS", url("/chat/dm-alice-bob"), "", {"Origin: http://127.0.0.1:8766"});
+    EXPECT_EQ(r.status, 204);
+    EXPECT_EQ(r.header("access-control-allow-origin"), "http://127.0.0.1:8766");
+}
+
+TEST_F(ServerTest, UnknownEndpointsAndWrongMethodsAnswerJson) {
+    auto r = fetch("/chat/dm-alice-bob/nothing");
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(refusal(r), "Not found.");
+    auto m = http("DELETE", url("/chat/dm-alice-bob"));
+    EXPECT_EQ(m.status, 405);
+    EXPECT_EQ(refusal(m), "Method not allowed.");
+    auto g = fetch("/friends/register");
+    EXPECT_EQ(g.status, 405);
+}
+
+TEST_F(ServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) {
+    {
+        RawConnection c(server->port());
+        c.send("THIS IS NOT HTTP\r\n\r\n");
+        std::string answer = c.read_all(2000);
+        EXPECT_NE(answer.find(" 400 "), std::string::npos) << answer;
+    }
+    {
+        RawConnection c(server->port());
+        c.send("GET /health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(32 * 1024, 'a') + "\r\n\r\n");
+        std::string answer = c.read_all(2000);
+        EXPECT_NE(answer.find(" 431 "), std::string::npos) << answer.substr(0, 200);
+    }
+    {
+        RawConnection c(server->port());
+        c.send("GET /chat/%zz HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::string answer = c.read_response(2000);
+        EXPECT_NE(answer.find(" 400 "), std::string::npos) << answer;
+    }
+    for (const std::string& body : {"not json", "[1,2]", "\"text\"", "{\"name\": 5, \"password\": \"abcd\"}",
+                                    "{\"name\": \"alice\", \"password\": [], \"mode\": \"create\"}", "{"}) {
+        auto r = http("POST", url("/friends/register"), body, {"Content-Type: application/json"});
+        EXPECT_EQ(r.status, 400) << body;
+        EXPECT_NE(refusal(r).find("Invalid"), std::string::npos) << body << " -> " << r.body;
+    }
+    EXPECT_EQ(fetch("/health").status, 200);
+}
+
+class SmallBodyTest : public ServerTest {
+protected:
+    std::vector<std::string> server_args() override { return {"--max-json-body", "1K"}; }
+};
+
+TEST_F(SmallBodyTest, OversizeJsonBodiesAre413WithNothingStored) {
+    friends("alice", "bob");
+    std::string text(2000, 'x');
+    auto r = post("/chat/dm-alice-bob", {{"name", "alice"}, {"text", text}});
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(refusal(r), "Request body too large.");
+    // Chunked bodies have no length up front; the limit still holds.
+    auto chunked = http("POST", url("/chat/dm-alice-bob"), json({{"name", "alice"}, {"text", text}}).dump(),
+                        {"Content-Type: application/json", "Transfer-Encoding: chunked"});
+    EXPECT_EQ(chunked.status, 413) << chunked.body;
+    auto list = fetch("/chat/dm-alice-bob?after=0").json_body();
+    EXPECT_EQ(list["messages"].size(), 0u);
+    EXPECT_EQ(post("/chat/dm-alice-bob", {{"name", "alice"}, {"text", "short"}}).status, 200);
+}
+
+}  // namespace
+}  // namespace brisel::test

@@ -1,0 +1,125 @@
+// Conversations: who may touch a room, ids, times, cursors, delete, clear, typing, reads.
+#include <regex>
+#include <thread>
+
+#include "fixture.hpp"
+
+namespace brisel::test {
+namespace {
+
+TEST_F(ServerTest, OnlyTheTwoFriendsMayTouchTheirRoom) {
+    std::string room = friends("alice", "bob");
+    create_user("carl");
+    create_user("dora");
+    struct Case {
+        std::string path;
+        json body;
+        long status;
+        std::string error;
+    } cases[] = {
+        {"/chat/dm-bob-alice", {{"name", "alice"}, {"text", "hi"}}, 400, "Invalid room."},
+        {"/chat/dm-alice", {{"name", "alice"}, {"text", "hi"}}, 400, "Invalid room."},
+        {"/chat/dm-alice-carl", {{"name", "alice"}, {"text", "hi"}}, 403, "Only friends can use this conversation."},
+        {"/chat/dm-carl-dora", {{"name", "carl"}, {"text", "hi"}}, 403, "Only friends can use this conversation."},
+        {"/chat/" + room, {{"name", "carl"}, {"text", "hi"}}, 403, "That user is not part of this conversation."},
+        {"/chat/" + room + "/typing", {{"name", "carl"}, {"typing", true}}, 403,
+         "That user is not part of this conversation."},
+        {"/chat/" + room + "/read", {{"name", "carl"}, {"last_id", 1}}, 403, "That user is not part of this conversation."},
+        {"/chat/" + room + "/clear", {{"name", "carl"}}, 403, "That user is not part of this conversation."},
+        {"/chat/" + room, {{"text", "hi"}}, 400, "Missing name."},
+        {"/chat/" + room, {{"name", "alice"}, {"text", 5}}, 400, "Invalid text: expected text."},
+        {"/chat/" + room, {{"name", "alice"}, {"text", "x"}, {"file", "nope"}}, 400, "Invalid file: expected an object."},
+    };
+    for (const auto& c : cases) {
+        auto r = post(c.path, c.body);
+        EXPECT_EQ(r.status, c.status) << c.path << " " << c.body.dump();
+        EXPECT_EQ(refusal(r), c.error) << c.path << " " << c.body.dump();
+    }
+    EXPECT_EQ(fetch("/chat/dm-alice-carl?after=0").status, 403);
+    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=carl").status, 403);
+    EXPECT_EQ(fetch("/chat/" + room + "?after=0").json_body()["messages"].size(), 0u);
+}
+
+TEST_F(ServerTest, MessagesGetIncreasingIdsClockTimesAndKeepTheirExtras) {
+    std::string room = friends("alice", "bob");
+    EXPECT_EQ(fetch("/chat/" + room + "?after=0").body, R"({"messages":[],"last_id":0})");
+    post("/chat/" + room, {{"name", "alice"}, {"text", "hello"}});
+    json file = {{"name", "a.zip"}, {"size", 3}, {"url", "/files/" + room + "/a.zip"}, {"owner", "bob"}};
+    post("/chat/" + room, {{"name", "bob"}, {"text", "a.zip"}, {"file", file}});
+    post("/chat/" + room, {{"name", "bob"}, {"text", "🎮 launch"}, {"launch", {{"game", "x"}}}});
+    post("/chat/" + room, {{"name", "alice"}});  // missing text reads as empty
+
+    auto all = fetch("/chat/" + room + "?after=0").json_body();
+    ASSERT_EQ(all["messages"].size(), 4u);
+    EXPECT_EQ(all["last_id"], 4);
+    std::regex hhmm("^[0-2][0-9]:[0-5][0-9]$");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(all["messages"][i]["id"], i + 1);
+        EXPECT_TRUE(std::regex_match(all["messages"][i]["time"].get<std::string>(), hhmm));
+    }
+    auto first = all["messages"][0];
+    std::vector<std::string> keys;
+    for (auto& [k, v] : first.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "text", "time"}));
+    EXPECT_EQ(all["messages"][1]["file"], file);
+    EXPECT_EQ(all["messages"][2]["launch"], json({{"game", "x"}}));
+    EXPECT_EQ(all["messages"][3]["text"], "");
+
+    auto after = fetch("/chat/" + room + "?after=2").json_body();
+    ASSERT_EQ(after["messages"].size(), 2u);
+    EXPECT_EQ(after["messages"][0]["id"], 3);
+    EXPECT_EQ(after["last_id"], 4);
+    EXPECT_EQ(fetch("/chat/" + room + "?after=abc").status, 400);
+}
+
+TEST_F(ServerTest, DeleteOnlyYourOwnAndClearAnswersTheCount) {
+    std::string room = friends("alice", "bob");
+    for (int i = 0; i < 3; ++i) post("/chat/" + room, {{"name", "alice"}, {"text", "a" + std::to_string(i)}});
+    post("/chat/" + room, {{"name", "bob"}, {"text", "b"}});
+    EXPECT_EQ(refusal(post("/chat/" + room + "/delete", {{"id", 4}, {"name", "alice"}})),
+              "You can only delete your own messages.");
+    EXPECT_EQ(refusal(post("/chat/" + room + "/delete", {{"id", 99}, {"name", "alice"}})), "Message not found.");
+    EXPECT_EQ(post("/chat/" + room + "/delete", {{"id", 3}, {"name", "alice"}}).json_body()["ok"], true);
+    // Deleting the newest never gives its id away again.
+    post("/chat/" + room, {{"name", "bob"}, {"text", "c"}});
+    auto list = fetch("/chat/" + room + "?after=0").json_body();
+    EXPECT_EQ(list["messages"].back()["id"], 5);
+    EXPECT_EQ(list["last_id"], 5);
+
+    auto cleared = post("/chat/" + room + "/clear", {{"name", "alice"}}).json_body();
+    EXPECT_EQ(cleared["ok"], true);
+    EXPECT_EQ(cleared["deleted"], 2);
+    auto rest = fetch("/chat/" + room + "?after=0").json_body()["messages"];
+    ASSERT_EQ(rest.size(), 2u);
+    for (auto& m : rest) EXPECT_EQ(m["name"], "bob");
+}
+
+TEST_F(ServerTest, ReadsKeepTheLargestIdAndTypingLapsesAfterSixSeconds) {
+    std::string room = friends("alice", "bob");
+    post("/chat/" + room + "/read", {{"name", "alice"}, {"last_id", 7}});
+    post("/chat/" + room + "/read", {{"name", "alice"}, {"last_id", 3}});
+    post("/chat/" + room + "/read", {{"name", "bob"}, {"last_id", 2}});
+    auto p = fetch("/chat/" + room + "/presence?name=alice").json_body();
+    EXPECT_EQ(p["reads"], json({{"alice", 7}, {"bob", 2}}));
+    EXPECT_EQ(p["typing"], json::array());
+
+    post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", true}});
+    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json({"bob"}));
+    post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", false}});
+    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json::array());
+
+    post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", true}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", true}});  // renewal
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json({"bob"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json::array());
+    // Sending a message ends the sender's typing at once.
+    post("/chat/" + room + "/typing", {{"name", "alice"}, {"typing", true}});
+    post("/chat/" + room, {{"name", "alice"}, {"text", "done"}});
+    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=bob").json_body()["typing"], json::array());
+}
+
+}  // namespace
+}  // namespace brisel::test

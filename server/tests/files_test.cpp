@@ -1,0 +1,206 @@
+// File shares: streamed uploads, safe names, serving with ranges, deletion rules, grants.
+#include <filesystem>
+
+#include "fixture.hpp"
+
+namespace brisel::test {
+namespace {
+
+class FilesTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        room = friends("alice", "bob");
+    }
+    HttpResult upload(const std::string& name, const std::string& bytes, const std::string& from = "alice") {
+        std::string path = write_temp_file(scratch.path(), "upload.bin", bytes);
+        return post_file(url("/files/" + room + "?name=" + name + "&from=" + from), path);
+    }
+    std::string room;
+    TempDir scratch;
+};
+
+TEST_F(FilesTest, UploadAnswersTheRecordAndTheFileIsServedByItsUrl) {
+    auto r = upload("my%20notes.txt", "hello world");
+    auto j = r.json_body();
+    ASSERT_EQ(j["ok"], true) << r.body;
+    EXPECT_EQ(j["file"], json({{"name", "my notes.txt"},
+                               {"size", 11},
+                               {"url", "/files/" + room + "/my%20notes.txt"},
+                               {"owner", "alice"}}));
+    auto got = fetch(j["file"]["url"].get<std::string>());
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, "hello world");
+    EXPECT_EQ(got.header("content-type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(got.header("content-length"), "11");
+    EXPECT_EQ(got.header("accept-ranges"), "bytes");
+    EXPECT_EQ(got.header("content-disposition"), "");
+    auto dl = fetch(j["file"]["url"].get<std::string>() + "?dl=1");
+    EXPECT_EQ(dl.header("content-disposition"),
+              "attachment; filename=\"my notes.txt\"; filename*=UTF-8''my%20notes.txt");
+
+    auto state = fetch("/files/" + room).json_body();
+    ASSERT_EQ(state["files"].size(), 1u);
+    EXPECT_EQ(state["files"][0], j["file"]);
+    EXPECT_EQ(state["grants"], json::object());
+    EXPECT_EQ(state["together"], false);
+    EXPECT_EQ(state["together_grants"], json::object());
+    EXPECT_EQ(state["call_leader"], "");
+    EXPECT_EQ(fetch("/files/" + room + "/nothing.txt").status, 404);
+}
+
+TEST_F(FilesTest, TypesComeFromTheExtension) {
+    struct Case {
+        std::string name, type;
+    } cases[] = {{"a.png", "image/png"}, {"b.MP4", "video/mp4"}, {"c.wav", "audio/wav"},
+                 {"d.zip", "application/zip"}, {"e.unknownext", "application/octet-stream"}, {"f", "application/octet-stream"}};
+    for (const auto& c : cases) {
+        auto r = upload(c.name, "x").json_body();
+        EXPECT_EQ(fetch(r["file"]["url"].get<std::string>()).header("content-type"), c.type) << c.name;
+    }
+}
+
+TEST_F(FilesTest, ATakenNameGetsANumberAndNothingIsOverwritten) {
+    EXPECT_EQ(upload("build.zip", "one").json_body()["file"]["name"], "build.zip");
+    EXPECT_EQ(upload("build.zip", "two", "bob").json_body()["file"]["name"], "build (2).zip");
+    EXPECT_EQ(upload("build.zip", "three").json_body()["file"]["name"], "build (3).zip");
+    EXPECT_EQ(fetch("/files/" + room + "/build.zip").body, "one");
+    EXPECT_EQ(fetch("/files/" + room + "/build%20%282%29.zip").body, "two");
+    auto files = fetch("/files/" + room).json_body()["files"];
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1]["owner"], "bob");
+}
+
+TEST_F(FilesTest, PathTricksInNamesAreRefusedAndNothingIsStored) {
+    for (const std::string name : {"..%2F..%2Fetc%2Fpasswd", "%2Fetc%2Fpasswd", "a%00b.txt", "..", "a%5Cb.txt", "%20%20"}) {
+        auto r = upload(name, "evil");
+        EXPECT_EQ(r.status, 400) << name;
+        EXPECT_EQ(refusal(r), "Invalid file name.") << name;
+    }
+    EXPECT_EQ(fetch("/files/" + room).json_body()["files"].size(), 0u);
+    EXPECT_EQ(fetch("/files/" + room + "/..%2F..%2Fbrisel.db").status, 404);
+    EXPECT_EQ(fetch("/files/" + room + "/%2E%2E").status, 404);
+    EXPECT_EQ(fetch("/files/dm-alice-bob/../../brisel.db").status, 404);
+    // No leftovers in the temp area either.
+    EXPECT_TRUE(std::filesystem::is_empty(server->data_dir() + "/tmp"));
+}
+
+TEST_F(FilesTest, UploadsNeedAMemberAsSender) {
+    create_user("carl");
+    EXPECT_EQ(refusal(upload("a.txt", "x", "carl")), "That user is not part of this conversation.");
+    std::string path = write_temp_file(scratch.path(), "x.bin", "x");
+    EXPECT_EQ(refusal(post_file(url("/files/" + room + "?name=a.txt"), path)), "Missing from.");
+    EXPECT_EQ(refusal(post_file(url("/files/" + room + "?from=alice"), path)), "Missing name.");
+    EXPECT_EQ(refusal(post_file(url("/files/dm-alice-carl?name=a.txt&from=alice"), path)),
+              "Only friends can use this conversation.");
+}
+
+TEST_F(FilesTest, ByteRangesServeSlicesForSeeking) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += static_cast<char>('a' + i % 26);
+    upload("clip.mp4", bytes);
+    std::string u = url("/files/" + room + "/clip.mp4");
+    auto part = get(u, {"Range: bytes=10-19"});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, bytes.substr(10, 10));
+    EXPECT_EQ(part.header("content-range"), "bytes 10-19/1000");
+    EXPECT_EQ(part.header("content-length"), "10");
+    auto tail = get(u, {"Range: bytes=-5"});
+    EXPECT_EQ(tail.body, bytes.substr(995));
+    auto open = get(u, {"Range: bytes=990-"});
+    EXPECT_EQ(open.body, bytes.substr(990));
+    auto bad = get(u, {"Range: bytes=1000-"});
+    EXPECT_EQ(bad.status, 416);
+    EXPECT_EQ(bad.header("content-range"), "bytes */1000");
+    auto multi = get(u, {"Range: bytes=0-1,5-6"});
+    EXPECT_EQ(multi.status, 200);
+    EXPECT_EQ(multi.body, bytes);
+}
+
+TEST_F(FilesTest, BigUploadsStreamThroughExpectContinue) {
+    std::string bytes(6 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(i / 4096);
+    auto start = std::chrono::steady_clock::now();
+    auto r = upload("big.bin", bytes);
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(r.json_body()["ok"], true) << r.body;
+    EXPECT_EQ(r.json_body()["file"]["size"], bytes.size());
+    EXPECT_LT(took, std::chrono::milliseconds(900));  // an unanswered 100-continue costs ~1 s
+    EXPECT_EQ(fetch("/files/" + room + "/big.bin").body, bytes);
+}
+
+TEST_F(FilesTest, DeleteYourOwnOrTheFriendsWhenTheyAllowIt) {
+    upload("mine.txt", "a");
+    upload("theirs.txt", "b", "bob");
+    auto refused = post("/files/" + room + "/delete", {{"file", "theirs.txt"}, {"name", "theirs.txt"}, {"requester", "alice"}});
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refusal(refused), "Only @bob can remove this file.");
+    EXPECT_EQ(refusal(post("/files/" + room + "/delete", {{"file", "none.txt"}, {"requester", "alice"}})), "File not found.");
+
+    auto grant = post("/files/" + room + "/grant", {{"name", "bob"}, {"allow", true}, {"feature", "file_share_grants"}});
+    EXPECT_EQ(grant.json_body()["grants"], json({{"bob", true}}));
+    EXPECT_EQ(post("/files/" + room + "/delete", {{"file", "theirs.txt"}, {"requester", "alice"}}).json_body()["ok"], true);
+    EXPECT_EQ(post("/files/" + room + "/delete", {{"file", "mine.txt"}, {"requester", "alice"}}).json_body()["ok"], true);
+    EXPECT_EQ(fetch("/files/" + room).json_body()["files"].size(), 0u);
+    EXPECT_EQ(fetch("/files/" + room + "/mine.txt").status, 404);
+    EXPECT_FALSE(std::filesystem::exists(server->data_dir() + "/files/" + room + "/mine.txt"));
+}
+
+TEST_F(FilesTest, ClearRemovesOnlyYourOwnFiles) {
+    upload("a1.txt", "a");
+    upload("a2.txt", "a");
+    upload("b1.txt", "b", "bob");
+    auto r = post("/files/" + room + "/clear", {{"requester", "alice"}}).json_body();
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["deleted"], 2);
+    auto files = fetch("/files/" + room).json_body()["files"];
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["name"], "b1.txt");
+    EXPECT_EQ(refusal(post("/files/" + room + "/clear", {{"requester", "zed"}})), "That user is not part of this conversation.");
+}
+
+TEST_F(FilesTest, TogetherNeedsBothAgreementsAndTheLeaderFollowsOnAndOff) {
+    auto base = "/files/" + room;
+    post(base + "/grant", {{"name", "alice"}, {"allow", true}, {"feature", "together_grants"}});
+    auto s1 = fetch(base).json_body();
+    EXPECT_EQ(s1["together"], false);
+    EXPECT_EQ(s1["together_grants"], json({{"alice", true}}));
+    auto g = post(base + "/grant", {{"name", "bob"}, {"allow", true}, {"feature", "together_grants"}}).json_body();
+    EXPECT_EQ(g["grants"], json({{"alice", true}, {"bob", true}}));
+    EXPECT_EQ(fetch(base).json_body()["together"], true);
+    post(base + "/grant", {{"name", "bob"}, {"allow", false}, {"feature", "together_grants"}});
+    EXPECT_EQ(fetch(base).json_body()["together"], false);
+    EXPECT_EQ(fetch(base).json_body()["grants"], json::object());
+    EXPECT_EQ(refusal(post(base + "/grant", {{"name", "bob"}, {"allow", true}, {"feature", "everything"}})),
+              "Unknown feature: use file_share_grants or together_grants.");
+
+    post(base + "/leader", {{"name", "alice"}, {"on", true}});
+    EXPECT_EQ(fetch(base).json_body()["call_leader"], "alice");
+    post(base + "/leader", {{"name", "bob"}, {"on", false}});  // not bob's to clear
+    EXPECT_EQ(fetch(base).json_body()["call_leader"], "alice");
+    post(base + "/leader", {{"name", "bob"}, {"on", true}});
+    EXPECT_EQ(fetch(base).json_body()["call_leader"], "bob");
+    post(base + "/leader", {{"name", "bob"}, {"on", false}});
+    EXPECT_EQ(fetch(base).json_body()["call_leader"], "");
+}
+
+class SmallUploadTest : public FilesTest {
+protected:
+    std::vector<std::string> server_args() override { return {"--max-upload", "64K"}; }
+};
+
+TEST_F(SmallUploadTest, OversizeUploadsAre413AndLeaveNothing) {
+    auto r = upload("big.bin", std::string(100 * 1024, 'x'));
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(refusal(r), "Upload too large.");
+    // Without a length up front (chunked) the bound holds while streaming.
+    auto chunked = http("POST", url("/files/" + room + "?name=c.bin&from=alice"), std::string(100 * 1024, 'y'),
+                        {"Transfer-Encoding: chunked"});
+    EXPECT_EQ(chunked.status, 413) << chunked.body;
+    EXPECT_EQ(fetch("/files/" + room).json_body()["files"].size(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(server->data_dir() + "/tmp"));
+    EXPECT_EQ(upload("small.bin", std::string(1000, 'x')).json_body()["ok"], true);
+}
+
+}  // namespace
+}  // namespace brisel::test
