@@ -1,71 +1,20 @@
 // Two friends in two browser contexts against a real brisel-server on loopback: accounts,
 // a friend request, chat both ways with typing and read marks, unread counts with a
 // notification, deleting and clearing, signing out and back in.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { expect, test, type BrowserContext, type Page } from '@playwright/test';
+import { startMessagingServer, type MessagingServer } from './messagingServer';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const buildDir = path.resolve(repo, process.env.BRISEL_BUILD_DIR ?? 'build');
-const serverBin = process.env.BRISEL_SERVER_BIN ?? path.join(buildDir, 'bin', 'brisel-server');
-
-let scratch: string;
+let server: MessagingServer;
 let origin: string;
-let server: ChildProcess | undefined;
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      probe.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
-    });
-  });
-}
-
-async function waitForHealth(address: string): Promise<void> {
-  for (let i = 0; i < 100; i++) {
-    try {
-      if ((await fetch(`${address}/health`)).ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`brisel-server did not answer at ${address}`);
-}
 
 test.beforeAll(async () => {
   test.setTimeout(120_000);
-  if (!existsSync(serverBin)) throw new Error(`No brisel-server at ${serverBin}: build it (or set BRISEL_SERVER_BIN).`);
-  scratch = mkdtempSync(path.join(tmpdir(), 'brisel-e2e-msg-'));
-  const port = await freePort();
-  origin = `http://127.0.0.1:${port}`;
-  // The page must find this server as its first candidate, so the bundle is built for it; the
-  // server serves it, which keeps every request same-origin.
-  execFileSync('npx', ['--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', '--outDir', path.join(scratch, 'web'), '--emptyOutDir', '--logLevel', 'warn'], {
-    cwd: repo,
-    env: { ...process.env, BRISEL_SERVER: origin, BRISEL_INVITE_TOKEN: '' },
-    stdio: 'inherit',
-  });
-  server = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data', path.join(scratch, 'data'), '--web', path.join(scratch, 'web')], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  await waitForHealth(origin);
+  server = await startMessagingServer();
+  origin = server.origin;
 });
 
 test.afterAll(async () => {
-  if (server && server.exitCode === null) {
-    const exited = new Promise((r) => server!.once('exit', r));
-    server.kill('SIGTERM');
-    await exited;
-  }
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await server?.stop();
 });
 
 // Records system notifications instead of showing them; permission is granted.

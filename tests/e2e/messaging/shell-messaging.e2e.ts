@@ -1,0 +1,105 @@
+// The main messaging path once in the real desktop shell (brisel --automation under
+// WebKitWebDriver and Xvfb) against a real brisel-server: create an account, accept a friend,
+// chat both ways with a read mark, sign out and back in. The friend is played through the
+// server's endpoints.
+import { expect, test } from '@playwright/test';
+import { existsSync } from 'node:fs';
+import { briselBinary, Display, Scratch, ShellSession, until } from '../shell/shellHarness.ts';
+import { startMessagingServer, type MessagingServer } from './messagingServer';
+
+test.describe.configure({ mode: 'serial' });
+test.skip(!existsSync(briselBinary), `no desktop shell at ${briselBinary}`);
+
+const display = new Display();
+const scratch = new Scratch();
+let server: MessagingServer;
+let shell: ShellSession | undefined;
+let env: Record<string, string>;
+
+test.beforeAll(async () => {
+  test.setTimeout(120_000);
+  server = await startMessagingServer();
+  await display.start();
+  env = { ...scratch.userEnv(), BRISEL_AUTOMATION_WEB_DIR: server.webDir };
+});
+
+test.afterAll(async () => {
+  await shell?.stop();
+  await display.stop();
+  await server?.stop();
+  scratch.dispose();
+});
+
+const ENTER = '\uE007';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+async function find(css: string, ms = 12_000): Promise<string> {
+  return until(`element ${css}`, async () => {
+    const found = (await shell!.call('POST', `/session/${sessionId()}/elements`, { using: 'css selector', value: css })) as Array<Record<string, string>>;
+    return found[0]?.[ELEMENT];
+  }, ms);
+}
+
+function sessionId(): string {
+  return (shell as unknown as { id: string }).id;
+}
+
+async function click(css: string): Promise<void> {
+  await shell!.call('POST', `/session/${sessionId()}/element/${await find(css)}/click`, {});
+}
+
+async function type(css: string, text: string): Promise<void> {
+  const id = await find(css);
+  await shell!.call('POST', `/session/${sessionId()}/element/${id}/clear`, {});
+  await shell!.call('POST', `/session/${sessionId()}/element/${id}/value`, { text });
+}
+
+async function textOf(css: string): Promise<string> {
+  return shell!.run<string>(`return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent).join('|');`, [css]);
+}
+
+async function waitForText(css: string, expected: string, ms = 12_000): Promise<void> {
+  await until(`"${expected}" in ${css}`, async () => (await textOf(css)).includes(expected), ms);
+}
+
+test('the main messaging path in the desktop shell', async () => {
+  test.setTimeout(180_000);
+  shell = new ShellSession(display, env);
+  await shell.start();
+  await server.api('/friends/register', { name: 'bob', display: 'bob', password: 'hunter22', role: 'user', mode: 'create' });
+
+  await type('#signin-username', 'Alice');
+  await type('#signin-password', 'secret');
+  await click('.signin__button--primary');
+  await waitForText('.me-card__name', 'alice');
+
+  // Bob asks; alice accepts in the friend column.
+  await server.api('/friends/request', { from: 'bob', to: 'alice' });
+  await click('button[aria-label="Accept @bob"]');
+  await click('.friend-row__main[aria-label="bob"]');
+  await waitForText('.conversation__title', 'bob');
+
+  await server.api('/chat/dm-alice-bob', { name: 'bob', text: 'hello from bob' });
+  await waitForText('.message__bubble', 'hello from bob');
+  await type('.composer__field', `hi bob${ENTER}`);
+  const mine = await until('alice\u2019s message on the server', async () => {
+    const answer = await server.api('/chat/dm-alice-bob?after=0');
+    const messages = (answer.messages ?? []) as Array<{ id: number; name: string; text: string }>;
+    return messages.find((m) => m.name === 'alice' && m.text === 'hi bob');
+  });
+  await waitForText('.receipt', 'Unread');
+  await server.api('/chat/dm-alice-bob/read', { name: 'bob', last_id: mine.id });
+  await waitForText('.receipt', 'Read');
+  expect(await textOf('.receipt')).toBe('Read');
+
+  // Sign out from Settings, then back in with Enter.
+  await click('button[aria-label="Settings"]');
+  await click('.settings-card .button--danger');
+  await find('#signin-username');
+  expect(await shell.run('return localStorage.getItem("brisel-identity");')).toBeNull();
+  await type('#signin-username', 'alice');
+  await type('#signin-password', `secret${ENTER}`);
+  await find('.friend-row__main[aria-label="bob"]');
+
+  expect(JSON.parse(await shell.run<string>('return localStorage.getItem("brisel-identity");'))).toEqual({ handle: 'alice', name: 'alice', role: 'user' });
+});
