@@ -56,7 +56,10 @@ export class Scratch {
       NO_AT_BRIDGE: '1',
     };
   }
-  dispose() { rmSync(this.dir, { recursive: true, force: true }); }
+  /** WebKit's helper processes may still be writing their caches for a moment after the app ends. */
+  dispose() {
+    try { rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); } catch { /* left in /tmp */ }
+  }
 }
 
 const children = new Set<ChildProcess>();
