@@ -29,6 +29,7 @@ test.beforeAll(async () => {
     ...scratch.userEnv(),
     PATH: `${bin}:${process.env.PATH}`,
     BRISEL_AUTOMATION_WEB_DIR: testPageDir,
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${scratch.path('no-bus')}`,
   });
   await shell.start();
 });
@@ -118,6 +119,12 @@ test('platform facilities live in their own namespace and check their arguments'
     ok: false, error: 'Facility "opener.open": argument "url" is missing.' });
   expect(await shell.bridge('platform', 'opener.open', '{"url":"javascript:alert(1)"}')).toEqual({
     ok: false, error: 'Only http, https, mailto and tel addresses and files can be opened.' });
+});
+
+test('notifications without a session bus answer a clear error', async () => {
+  const answer = await shell.bridge('platform', 'notification.show', '{"title":"t","body":"b"}');
+  expect(answer.ok).toBe(false);
+  expect(answer.error).toMatch(/^System notifications are not available: .+\.$/);
 });
 
 test('start at login writes, reports and removes the XDG autostart entry', async () => {

@@ -187,6 +187,13 @@ export class ShellSession {
     return (await this.call('POST', `/session/${this.id}/execute/sync`, { script: body, args }, ms)) as T;
   }
 
+  /** A real click (synthesised by WebKit, so it counts as a user gesture). */
+  async click(selector: string): Promise<void> {
+    const element = (await this.call('POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })) as Record<string, string>;
+    const elementId = Object.values(element)[0];
+    await this.call('POST', `/session/${this.id}/element/${elementId}/click`, {});
+  }
+
   async url(): Promise<string> { return (await this.call('GET', `/session/${this.id}/url`)) as string; }
   async navigate(url: string): Promise<void> { await this.call('POST', `/session/${this.id}/url`, { url }); }
   async refresh(): Promise<void> { await this.call('POST', `/session/${this.id}/refresh`, {}); }
