@@ -79,7 +79,7 @@ test('a drop before the page listens is queued and arrives, in order, on ready()
   expect(types[0]).toBe('enter');
   expect(types.at(-1)).toBe('drop');
   expect(new Set(types.slice(1, -1))).toEqual(new Set(['over']));
-  expect(events[0].payload.paths).toEqual(files);
+  expect(events[0]?.payload.paths).toEqual(files);
   const drop = events.at(-1)!.payload;
   expect(drop.paths).toEqual(files);
   // Released 30,20 right of the centre of the 1180 x 680 page (CSS pixels; a little slack for
@@ -100,6 +100,6 @@ test('a drag that passes over the window and leaves gives enter, over and leave'
   expect(types[0]).toBe('enter');
   expect(types.at(-1)).toBe('leave');
   expect(types).not.toContain('drop');
-  expect(events[0].payload.paths).toEqual(files);
+  expect(events[0]?.payload.paths).toEqual(files);
   expect(events.at(-1)!.payload.paths).toBeUndefined();
 });
