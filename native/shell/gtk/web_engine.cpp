@@ -39,7 +39,6 @@ WebKitWebContext* createWebContext(const AppContext& app) {
   g_object_unref(manager);
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   registerAppScheme(context, app);
   return context;
 }

@@ -21,6 +21,11 @@ if (!ensureNetless(import.meta.url)) {
     const user = scratchUser();
     const child = startGroup(command, args, { ...user.env, ...env, DISPLAY: screen.name });
     await sleep(settle);
+    if (child.exitCode !== null || child.signalCode !== null) {
+      console.log(`${label.padEnd(34)} ended before it was measured (${child.exitCode ?? child.signalCode})`);
+      user.dispose();
+      return;
+    }
     const processes = processTree(child.pid).map(memoryOf);
     await stopGroup(child);
     user.dispose();
