@@ -14,7 +14,8 @@ namespace brisel::input {
 class RecordingSink : public InputSink {
  public:
   RecordingSink() = default;
-  // Also appends each record to `file` as a JSON line, flushed at once so that a reader sees it.
+  // Appends each record to `file` as a JSON line instead, flushed at once so that a reader sees
+  // it; records() then stays empty.
   explicit RecordingSink(const std::filesystem::path& file);
 
   std::optional<std::string> inject(const InputRecord& record) override;
