@@ -100,6 +100,8 @@ test('opens no inspector port and makes no inspector connection outside automati
 
 test('closing the window ends the process', async () => {
   const exited = new Promise<number | null>((done) => app?.once('exit', (c) => done(c)));
-  await display.x('xdotool', ['windowclose', window]);
+  // The window manager's close (openbox binds Alt+F4), as a user would close it.
+  await display.x('xdotool', ['windowactivate', '--sync', window]);
+  await display.x('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
   expect(await Promise.race([exited, sleep(10_000).then(() => 'still running')])).toBe(0);
 });
