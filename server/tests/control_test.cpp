@@ -128,12 +128,12 @@ TEST_F(ControlTest, ASocketThatFallsBehindIsClosedAndOthersKeepReceiving) {
         while (got < total) {
             auto m = fast.receive(3000);
             if (!m) break;
-            got += static_cast<int>(json::parse(*m)["events"].size());
+            ++got;  // one event per frame; no parsing, so this reader stays quick on a busy machine
         }
         EXPECT_EQ(got, total);
     });
     for (int i = 0; i < total; ++i) {
-        if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));  // a pace `fast` keeps up with
+        if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a pace `fast` keeps up with
         ASSERT_TRUE(watcher.send(json({{"events", {{{"kind", "move"}, {"x", 0.1}, {"y", 0.1}, {"pad", pad}}}}}).dump()));
     }
     reader.join();

@@ -267,6 +267,8 @@ void HttpSession::write(std::shared_ptr<http::response<Body>> res) {
 }
 
 void HttpSession::send(Response r) {
+    // The handler is done with the upload by now: drop what it left before the client hears back.
+    drop_upload_temp();
     bool keep = keep_alive_ && !r.close && !app_.stopping;
     auto fill = [&](auto& m) {
         m.set(http::field::server, "brisel-server");
