@@ -149,6 +149,20 @@ void BridgeHost::emit(std::string event, std::string payload) {
   if (events_.offer(e)) deliver(e);
 }
 
+void BridgeHost::emitFromAnyThread(std::string event, std::string payload) {
+  struct Posted {
+    BridgeHost* host;
+    std::string event, payload;
+  };
+  g_idle_add(
+      +[](gpointer data) -> gboolean {
+        std::unique_ptr<Posted> posted(static_cast<Posted*>(data));
+        posted->host->emit(std::move(posted->event), std::move(posted->payload));
+        return G_SOURCE_REMOVE;
+      },
+      new Posted{this, std::move(event), std::move(payload)});
+}
+
 void BridgeHost::deliver(const PageEvent& event) {
   if (!view_) return;
   std::string script = std::string("window.") + kDeliverFunction + " && window." + kDeliverFunction + "(" +

@@ -29,6 +29,8 @@ class BridgeHost {
 
   // UI thread only. `payload` is JSON text.
   void emit(std::string event, std::string payload);
+  // Any thread (the update watcher's, for "update-available"): hands the event to the UI thread.
+  void emitFromAnyThread(std::string event, std::string payload);
 
  private:
   struct Reply {

@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
 
   // Setup step, once the main window exists.
   window->runSetupStep();
-  // The background update watcher (setup step 4) starts here once the update subsystem lands.
+  // Setup step 4, the background update watcher, starts here once the update subsystem lands: a
+  // thread of its own that reaches the page only through bridge->emitFromAnyThread(
+  // "update-available", ...).
   if (!automation) instance.listen([] {
       if (gMainWindow) gMainWindow->bringForward();
     });
