@@ -50,13 +50,17 @@ int main(int argc, char** argv) {
 
   // 1. Single instance: a second start hands over and exits at once.
   SingleInstance instance;
+  bool primary = false;
   if (!automation) {
     switch (instance.acquire(args)) {
       case SingleInstance::Role::HandedOver:
         return 0;
       case SingleInstance::Role::Failed:
-        fatal("single instance: " + instance.error());
+        // Better a second window than none: start, but without the hand-over.
+        std::fprintf(stderr, "[startup] single instance unavailable: %s\n", instance.error().c_str());
+        break;
       case SingleInstance::Role::Primary:
+        primary = true;
         break;
     }
   }
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
   // Setup step 4, the background update watcher, starts here once the update subsystem lands: a
   // thread of its own that reaches the page only through bridge->emitFromAnyThread(
   // "update-available", ...).
-  if (!automation) instance.listen([] {
+  if (primary) instance.listen([] {
       if (gMainWindow) gMainWindow->bringForward();
     });
 
