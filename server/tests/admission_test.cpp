@@ -155,3 +155,29 @@ TEST_F(SmallBodyTest, OversizeJsonBodiesAre413WithNothingStored) {
 
 }  // namespace
 }  // namespace brisel::test
+
+namespace brisel::test {
+namespace {
+
+class IdleTimeoutTest : public ServerTest {
+protected:
+    std::vector<std::string> server_args() override { return {"--idle-timeout", "0.5"}; }
+};
+
+TEST_F(IdleTimeoutTest, SilentAndStalledConnectionsAreClosed) {
+    RawConnection silent(server->port());
+    RawConnection stalled(server->port());
+    stalled.send("GET /health HTTP/1.1\r\nHost: x\r\n");  // never finishes its header
+    RawConnection kept(server->port());
+    kept.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(kept.read_response().find(" 200 "), std::string::npos);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(silent.read_all(5000), "");
+    EXPECT_EQ(stalled.read_all(5000), "");
+    EXPECT_EQ(kept.read_all(5000), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(fetch("/health").status, 200);
+}
+
+}  // namespace
+}  // namespace brisel::test

@@ -45,7 +45,7 @@ bool origin_allowed(const std::vector<std::string>& patterns, const std::string&
 }
 
 HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionRegistry& registry)
-    : stream_(std::move(socket)), app_(app), registry_(registry) {}
+    : stream_(std::move(socket)), watchdog_(stream_.get_executor()), app_(app), registry_(registry) {}
 
 HttpSession::~HttpSession() {
     drop_upload_temp();
@@ -54,7 +54,31 @@ HttpSession::~HttpSession() {
 
 void HttpSession::start() {
     registry_id_ = registry_.add(weak_from_this());
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+        self->watch();
+        self->read_header();
+    });
+}
+
+// One coarse timer per connection instead of a timer per read and write: requests only
+// move a deadline, and the watchdog closes the connection once it has passed.
+void HttpSession::arm(double secs) { deadline_ = std::chrono::steady_clock::now() + seconds(secs); }
+void HttpSession::disarm() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+
+void HttpSession::watch() {
+    watchdog_.expires_after(std::chrono::milliseconds(250));
+    watchdog_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || (self->closed_ && !self->linger_)) return;
+        if (std::chrono::steady_clock::now() >= self->deadline_) {
+            beast::error_code ignored;
+            self->stream_.socket().cancel(ignored);
+            self->closed_ = true;
+            self->drop_upload_temp();
+            self->stream_.socket().close(ignored);
+            return;
+        }
+        self->watch();
+    });
 }
 
 void HttpSession::shutdown() {
@@ -76,7 +100,7 @@ void HttpSession::read_header() {
     upload_.reset();
     res_.reset();
     idle_ = true;
-    stream_.expires_after(seconds(app_.cfg.idle_timeout));
+    arm(app_.cfg.idle_timeout);
     http::async_read_header(stream_, buffer_, *header_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
 }
@@ -177,6 +201,7 @@ void HttpSession::upgrade_to_websocket() {
         return fail_with(e.status, e.what());
     }
     idle_ = false;
+    watchdog_.cancel();
     auto ws = std::make_shared<WebSocketSession>(stream_.release_socket(), app_, registry_, key, name);
     ws->run(header_->release());
     closed_ = true;
@@ -205,7 +230,7 @@ void HttpSession::read_body() {
 void HttpSession::read_text_body() {
     text_.emplace(std::move(*header_));
     text_->body_limit(body_limit(app_, plan_.body));
-    stream_.expires_after(seconds(app_.cfg.idle_timeout));
+    arm(app_.cfg.idle_timeout);
     http::async_read(stream_, buffer_, *text_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec == http::error::body_limit)
             return self->fail_with(413, self->plan_.body == BodyKind::frame ? "Frame too large." : "Request body too large.");
@@ -217,7 +242,7 @@ void HttpSession::read_text_body() {
 
 void HttpSession::read_upload_some() {
     // A time-out per read, not per upload: big uploads may take long but must keep moving.
-    stream_.expires_after(seconds(app_.cfg.idle_timeout));
+    arm(app_.cfg.idle_timeout);
     http::async_read_some(stream_, buffer_, *upload_,
                           [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_upload_some(ec); });
 }
@@ -246,7 +271,7 @@ void HttpSession::on_upload_some(beast::error_code ec) {
 }
 
 void HttpSession::dispatch() {
-    stream_.expires_never();  // a slow handler (hashing, fsync) is not the client's fault
+    disarm();  // a slow handler (hashing, fsync) is not the client's fault
     auto self = shared_from_this();
     Reply reply = [self](Response r) {
         net::dispatch(self->stream_.get_executor(),
@@ -258,7 +283,7 @@ void HttpSession::dispatch() {
 template <class Body>
 void HttpSession::write(std::shared_ptr<http::response<Body>> res) {
     res_ = res;
-    stream_.expires_after(seconds(app_.cfg.idle_timeout));
+    arm(app_.cfg.idle_timeout);
     http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
         self->drop_upload_temp();
         if (ec || !res->keep_alive()) return self->close();
@@ -310,20 +335,25 @@ void HttpSession::close() {
     drop_upload_temp();
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (!linger_) watchdog_.cancel();
     if (linger_) {
         // The answer went out before the client finished sending its body: read and drop
         // the rest for a moment, so the client sees the answer instead of a reset.
-        stream_.expires_after(std::chrono::seconds(2));
+        arm(2);
         return drain();
     }
-    stream_.close();
+    stream_.socket().close(ec);
 }
 
 void HttpSession::drain() {
     if (!drain_buffer_) drain_buffer_ = std::make_unique<std::array<char, 65536>>();
     stream_.async_read_some(net::buffer(*drain_buffer_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
         self->drained_ += n;
-        if (ec || self->drained_ > (64u << 20)) return self->stream_.close();
+        if (ec || self->drained_ > (64u << 20)) {
+            beast::error_code ignored;
+            self->watchdog_.cancel();
+            return self->stream_.socket().close(ignored);
+        }
         self->drain();
     });
 }

@@ -2,6 +2,7 @@
 // One HTTP/1.1 connection: header first, then admission, CORS and limits, then the body
 // read the way the route needs (JSON in memory, uploads streamed to disk), then the answer.
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,10 +39,15 @@ private:
     void write(std::shared_ptr<http::response<Body>> res);
     void fail_with(int status, const std::string& text);  // answers and closes
     void close();
+    void watch();
+    void arm(double secs);
+    void disarm();
     void drain();
     void drop_upload_temp();
 
     beast::tcp_stream stream_;
+    net::steady_timer watchdog_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     beast::flat_buffer buffer_;
     App& app_;
     SessionRegistry& registry_;
