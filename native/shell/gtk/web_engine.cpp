@@ -28,6 +28,17 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), view);
 }
 
+// The app's own page may notify without asking first, as a desktop app does.
+void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer data) {
+  const AppContext& app = *static_cast<const AppContext*>(data);
+  if (!app.allowNotifications) return;
+  WebKitSecurityOrigin* own = webkit_security_origin_new_for_uri((std::string(kOrigin) + "/").c_str());
+  GList* allowed = g_list_append(nullptr, own);
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(own);
+}
+
 }  // namespace
 
 WebKitWebContext* createWebContext(const AppContext& app) {
@@ -40,6 +51,8 @@ WebKitWebContext* createWebContext(const AppContext& app) {
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   registerAppScheme(context, app);
+  g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(onInitializeNotificationPermissions),
+                   const_cast<AppContext*>(&app));
   return context;
 }
 

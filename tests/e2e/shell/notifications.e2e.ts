@@ -59,6 +59,13 @@ test('the notification.show facility shows a system notification', async () => {
     ok: false, error: 'Facility "notification.show": argument "body" is missing.' });
 });
 
+test("the app's page may notify without asking", async () => {
+  expect(await shell.run('return Notification.permission;')).toBe('granted');
+  await shell.run(`new Notification('Unasked', { body: 'no prompt' }); return null;`);
+  await until('the notification', async () => shown().some((n) => n.title === 'Unasked'));
+  expect(shown().at(-1)).toEqual({ app: 'Brisel', title: 'Unasked', body: 'no prompt' });
+});
+
 test("the page's own notifications become system notifications", async () => {
   await shell.click('#notify');
   await until('permission', async () => (await shell.run('return window.notificationPermission || null;')) === 'granted');
