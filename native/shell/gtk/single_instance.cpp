@@ -40,11 +40,19 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// Reads one hand-over on its own connection; the content is not used, only its arrival.
+// Reads one hand-over on its own connection; the content is not used, only its arrival. A
+// connection that does not finish within a few seconds is dropped.
 struct Connection {
-  SingleInstance* owner;
-  std::function<void()>* onHandOver;
+  int fd = -1;
+  guint watch = 0;
+  guint timer = 0;
   std::size_t received = 0;
+  std::function<void()>* onHandOver = nullptr;
+
+  void close() {
+    ::close(fd);
+    delete this;
+  }
 };
 
 gboolean onReadable(gint fd, GIOCondition, gpointer data) {
@@ -58,8 +66,15 @@ gboolean onReadable(gint fd, GIOCondition, gpointer data) {
   }
   // End of the message (or an error, or too much): the second start has spoken.
   if (n == 0 && connection->received > 0 && *connection->onHandOver) (*connection->onHandOver)();
-  ::close(fd);
-  delete connection;
+  g_source_remove(connection->timer);
+  connection->close();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onStalled(gpointer data) {
+  auto* connection = static_cast<Connection*>(data);
+  g_source_remove(connection->watch);
+  connection->close();
   return G_SOURCE_REMOVE;
 }
 
@@ -155,8 +170,10 @@ int SingleInstance::onConnection(int fd, unsigned, void* data) {
       ::close(client);
       continue;
     }
-    g_unix_fd_add(client, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onReadable,
-                  new Connection{self, &self->onHandOver_});
+    auto* connection = new Connection{client, 0, 0, 0, &self->onHandOver_};
+    connection->watch =
+        g_unix_fd_add(client, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onReadable, connection);
+    connection->timer = g_timeout_add_seconds(5, onStalled, connection);
   }
   return G_SOURCE_CONTINUE;
 }

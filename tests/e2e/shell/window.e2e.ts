@@ -67,6 +67,9 @@ test('keeps WebKit data and cache in folders named after the application id', as
 test('a second start exits at once and brings the minimised first window forward', async () => {
   await display.x('xdotool', ['windowminimize', '--sync', window]);
   expect((await display.windowInfo(window)).viewable).toBe(false);
+  // A connection that never says anything must not hold up the hand-over.
+  const silent = connect(scratch.path('runtime', 'dev.brisel.Brisel.sock'));
+  await new Promise<void>((done, fail) => { silent.once('connect', () => done()); silent.once('error', fail); });
 
   const started = Date.now();
   const second = spawn(briselBinary, ['--some', 'args'], {
@@ -86,6 +89,7 @@ test('a second start exits at once and brings the minimised first window forward
   const all = (await display.x('xdotool', ['search', '--onlyvisible', '--name', '^Brisel$'])).split('\n').filter(Boolean);
   expect(all).toEqual([window]);
   expect(app?.exitCode).toBeNull();
+  silent.destroy();
 });
 
 test('opens no inspector port and makes no inspector connection outside automation', async () => {
