@@ -53,11 +53,27 @@ std::string install(const GameManifest& manifest, const GamePackage& package, co
 
   const std::string& name = manifest.game;
   fs::path download = context.tempFolder / ("brisel-" + manifest.gameId + "-" + manifest.version + ".zip");
+  if (std::string problem = downloadVerifiedPackage(package, name, download, context); !problem.empty()) return problem;
+
+  fs::create_directories(installFolder, ec);
+  if (ec) return "Could not install " + name + ". " + ec.message();
+  UnpackResult unpacked = unpackPackage(download, installFolder);
+  if (!unpacked.ok) return "Could not install " + name + ". " + unpacked.error;
+  fs::remove(download, ec);  // failing to delete is harmless
+  return {};
+}
+
+}  // namespace
+
+std::string downloadVerifiedPackage(const GamePackage& package, const std::string& name, const fs::path& download,
+                                    LaunchContext& context) {
+  std::error_code ec;
   // A link left at the fixed download name must not redirect the write elsewhere.
   if (fs::is_symlink(fs::symlink_status(download, ec))) fs::remove(download, ec);
 
   net::HttpRequest request = context.server.request(packageUrl(package.url, context.server.base()));
   request.timeout = context.downloadLimit;
+  // The digest is taken from the bytes as they are written, so the file is not read twice.
   net::Sha256 digest;
   net::DownloadOptions options;
   options.digest = &digest;
@@ -72,20 +88,12 @@ std::string install(const GameManifest& manifest, const GamePackage& package, co
     return "The download of " + name + " was incomplete (" + std::to_string(length) + " of " +
            std::to_string(*package.size) + " bytes). Try again.";
   }
-  if (!equalIgnoringAsciiCase(digest.hexDigest(), *package.sha256)) {
+  if (!package.sha256 || !equalIgnoringAsciiCase(digest.hexDigest(), *package.sha256)) {
     fs::remove(download, ec);
     return "The download of " + name + " was corrupted (checksum mismatch). Try again.";
   }
-
-  fs::create_directories(installFolder, ec);
-  if (ec) return "Could not install " + name + ". " + ec.message();
-  UnpackResult unpacked = unpackPackage(download, installFolder);
-  if (!unpacked.ok) return "Could not install " + name + ". " + unpacked.error;
-  fs::remove(download, ec);  // failing to delete is harmless
   return {};
 }
-
-}  // namespace
 
 bool isUsableFolderName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -38,6 +38,12 @@ struct LaunchResult {
 
 LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context);
 
+// Downloads the package into `file` within the context's time limit, then checks its length
+// (when the package states one) and its digest; a file that fails a check is deleted. Answers
+// the error text, or "" when the file is the package.
+std::string downloadVerifiedPackage(const GamePackage& package, const std::string& displayName,
+                                    const std::filesystem::path& file, LaunchContext& context);
+
 // "Game stopped" or "No tracked game was running".
 std::string stopGame(const std::string& gameId, RunningGames& registry);
 

@@ -344,6 +344,15 @@ TEST(LaunchFailures, ArchivesThatEscapeOrLackTheLaunchFile) {
   }
 }
 
+TEST(LaunchFailures, TheGameIdIsPercentEncodedInTheManifestAddress) {
+  Fixture f;
+  LaunchContext ctx{f.connection, f.registry, [&] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+  LaunchResult r = launchGame({"Duel \xC3\x98/x?", std::nullopt, std::nullopt}, ctx);
+  EXPECT_EQ(r.error, "The server answered with HTTP status 404.");
+  ASSERT_EQ(f.server.requests().size(), 1u);
+  EXPECT_EQ(f.server.requests()[0].target, "/games/manifest/Duel%20%C3%98%2Fx%3F.json");
+}
+
 TEST(LaunchFailures, AbsolutePackageAddressIsFetchedUnchanged) {
   Fixture f;
   std::string bytes = f.offer(kGoodPackage);
