@@ -70,6 +70,7 @@ struct FileSliceBody {
 struct UploadBody {
     struct value_type {
         int fd = -1;
+        bool hash = false;
         std::uint64_t size = 0;
         crypto_hash_sha256_state sha{};
     };
@@ -87,7 +88,7 @@ struct UploadBody {
                 net::const_buffer b = *it;
                 const char* p = static_cast<const char*>(b.data());
                 std::size_t left = b.size();
-                crypto_hash_sha256_update(&body_.sha, reinterpret_cast<const unsigned char*>(p), left);
+                if (body_.hash) crypto_hash_sha256_update(&body_.sha, reinterpret_cast<const unsigned char*>(p), left);
                 while (left > 0) {
                     ssize_t n = ::write(body_.fd, p, left);
                     if (n < 0) {

@@ -214,6 +214,7 @@ void HttpSession::read_body() {
         upload_temp_ = app_.temp_path();
         auto& body = upload_->get().body();
         body.fd = ::open(upload_temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        body.hash = plan_.hash_upload;
         crypto_hash_sha256_init(&body.sha);
         if (body.fd < 0) {
             std::fprintf(stderr, "[server] cannot create upload file: %s\n", std::strerror(errno));
@@ -258,13 +259,15 @@ void HttpSession::on_upload_some(beast::error_code ec) {
     auto& body = upload_->get().body();
     ::close(body.fd);
     body.fd = -1;
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&body.sha, digest);
-    static const char* hex = "0123456789abcdef";
     std::string sha;
-    for (unsigned char c : digest) {
-        sha += hex[c >> 4];
-        sha += hex[c & 15];
+    if (body.hash) {
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256_final(&body.sha, digest);
+        static const char* hex = "0123456789abcdef";
+        for (unsigned char c : digest) {
+            sha += hex[c >> 4];
+            sha += hex[c & 15];
+        }
     }
     req_.upload = UploadedBody{upload_temp_, body.size, sha};
     dispatch();

@@ -79,6 +79,7 @@ RoutePlan plan_route(const std::string& method, const std::vector<std::string>& 
     if (s[0] == "health") plan.needs_invite = false;
     if (s[0] == "controlws") plan.websocket = true;
     if (method == "POST") {
+        plan.hash_upload = s[0] == "games";
         if ((s[0] == "files" && s.size() == 2) || (s[0] == "games" && s.size() == 2 && s[1] == "publish"))
             plan.body = BodyKind::upload;
         else if (s[0] == "screen" && s.size() == 3)

@@ -14,6 +14,7 @@ struct RoutePlan {
     BodyKind body = BodyKind::json;
     bool needs_invite = true;  // false for /health and the web content
     bool websocket = false;    // the control WebSocket
+    bool hash_upload = false;  // game packages get a SHA-256 while they stream in
 };
 
 RoutePlan plan_route(const std::string& method, const std::vector<std::string>& segments);
