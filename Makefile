@@ -12,7 +12,7 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   g++-mingw-w64-x86-64-posix \
   xvfb xauth xdotool xclip openbox webkit2gtk-driver chromium \
   dbus python3-gi python3-dbus \
-  coturn nginx-light wrk iproute2 util-linux zip unzip
+  coturn nginx-light wrk iproute2 util-linux zip unzip curl
 
 .PHONY: deps build web native run test test-native test-web test-e2e check-windows clean
 

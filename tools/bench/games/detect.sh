@@ -35,18 +35,27 @@ now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 run_detect() { HOME=$home "$cli" invoke detect_games '{}' >"$work/detect.json"; }
 run_find() { find "${roots[@]}" -type d >/dev/null; }
+# The same walk with detect_games' own limits (skip names, hidden folders, depth), so the two
+# list about the same folders; only project roots are still entered by find.
+skip=(Temp node_modules Library obj dist target build __pycache__ venv Logs DerivedDataCache Intermediate Saved Binaries node-gyp)
+prune=(-mindepth 1 -maxdepth 5 -type d \( -name '.*')
+for name in "${skip[@]}"; do prune+=(-o -name "$name"); done
+prune+=(\) -prune -o -type d -print)
+run_pruned_find() { find "${roots[@]}" "${prune[@]}" >/dev/null; }
 
-run_detect; run_find  # warm the cache
-: >"$work/t_detect"; : >"$work/t_find"
+run_detect; run_find; run_pruned_find  # warm the cache
+: >"$work/t_detect"; : >"$work/t_find"; : >"$work/t_pruned"
 for _ in 1 2 3 4 5 6 7; do
-  t0=$(now); run_detect; t1=$(now); run_find; t2=$(now)
+  t0=$(now); run_detect; t1=$(now); run_find; t2=$(now); run_pruned_find; t3=$(now)
   echo $(((t1 - t0) / 1000)) >>"$work/t_detect"
   echo $(((t2 - t1) / 1000)) >>"$work/t_find"
+  echo $(((t3 - t2) / 1000)) >>"$work/t_pruned"
 done
-d=$(median <"$work/t_detect"); f=$(median <"$work/t_find")
+d=$(median <"$work/t_detect"); f=$(median <"$work/t_find"); p=$(median <"$work/t_pruned")
 projects=$(grep -o '"engine"' "$work/detect.json" | wc -l)
 echo "tree: $folders folders; detect_games found $projects projects"
-awk -v d="$d" -v f="$f" 'BEGIN {
+awk -v d="$d" -v f="$f" -v p="$p" 'BEGIN {
   printf "detect_games  %8.1f ms (median of 7)\n", d / 1000
   printf "find          %8.1f ms (median of 7, every folder of the eight roots)\n", f / 1000
-  printf "ratio detect_games / find: %.2f (goal <= 1.5)\n", d / f }'
+  printf "find, pruned  %8.1f ms (median of 7, same skip names and depth as detect_games)\n", p / 1000
+  printf "ratio detect_games / find: %.2f (goal <= 1.5); / pruned find: %.2f\n", d / f, d / p }'
