@@ -71,7 +71,11 @@ std::string downloadVerifiedPackage(const GamePackage& package, const std::strin
   // A link left at the fixed download name must not redirect the write elsewhere.
   if (fs::is_symlink(fs::symlink_status(download, ec))) fs::remove(download, ec);
 
-  net::HttpRequest request = context.server.request(packageUrl(package.url, context.server.base()));
+  const std::string& base = context.server.base();
+  std::string url = packageUrl(package.url, base);
+  // The invite token is for the Brisel server only: a package hosted elsewhere does not get it.
+  bool onServer = url.size() > base.size() && url.compare(0, base.size(), base) == 0 && url[base.size()] == '/';
+  net::HttpRequest request = onServer ? context.server.request(url) : net::HttpRequest{url, {}, {}};
   request.timeout = context.downloadLimit;
   // The digest is taken from the bytes as they are written, so the file is not read twice.
   net::Sha256 digest;

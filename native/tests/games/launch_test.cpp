@@ -353,16 +353,33 @@ TEST(LaunchFailures, TheGameIdIsPercentEncodedInTheManifestAddress) {
   EXPECT_EQ(f.server.requests()[0].target, "/games/manifest/Duel%20%C3%98%2Fx%3F.json");
 }
 
-TEST(LaunchFailures, AbsolutePackageAddressIsFetchedUnchanged) {
+TEST(LaunchFailures, PackageAddressesAndTheInviteToken) {
   Fixture f;
   std::string bytes = f.offer(kGoodPackage);
-  f.serve("/elsewhere.zip", net::testing::Reply::with(200, bytes));
-  f.offer(kGoodPackage, [&](nlohmann::json& m) { m["packages"]["linux-x86_64"]["url"] = f.server.base() + "/elsewhere.zip"; });
-  LaunchResult r = f.launch();
+  net::testing::TestHttpServer elsewhere(net::testing::TestHttpServer::always(net::testing::Reply::with(200, bytes)));
+  net::ServerConnection invited(f.http, [&] { return f.server.base(); }, "Tok_en42");
+  LaunchContext ctx{invited, f.registry, [&] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+
+  // A package on another host is fetched at its own address, without the invite.
+  f.offer(kGoodPackage, [&](nlohmann::json& m) { m["packages"]["linux-x86_64"]["url"] = elsewhere.base() + "/pkg.zip?sig=1"; });
+  LaunchResult r = launchGame({"duel", std::nullopt, std::nullopt}, ctx);
   EXPECT_EQ(r.message, "Launching Duel (solo)") << r.error;
-  bool fetched = false;
-  for (const auto& req : f.server.requests()) fetched = fetched || req.path() == "/elsewhere.zip";
-  EXPECT_TRUE(fetched);
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_EQ(elsewhere.requests()[0].target, "/pkg.zip?sig=1");
+  EXPECT_FALSE(elsewhere.requests()[0].hasHeader("x-brisel-invite"));
+
+  // The manifest and a package on the server carry it (header and query).
+  fs::remove_all(f.t / "data");
+  f.offer(kGoodPackage);
+  r = launchGame({"duel", std::nullopt, std::nullopt}, ctx);
+  EXPECT_EQ(r.message, "Launching Duel (solo)") << r.error;
+  auto requests = f.server.requests();
+  ASSERT_GE(requests.size(), 2u);
+  for (const auto& req : requests) {
+    EXPECT_EQ(req.headers.at("x-brisel-invite"), "Tok_en42") << req.target;
+    EXPECT_NE(req.query().find("invite=Tok_en42"), std::string::npos) << req.target;
+  }
+  EXPECT_EQ(requests.back().path(), "/pkg.zip");
 }
 
 }  // namespace
