@@ -57,7 +57,7 @@ std::string install(const GameManifest& manifest, const GamePackage& package, co
 
   fs::create_directories(installFolder, ec);
   if (ec) return "Could not install " + name + ". " + ec.message();
-  UnpackResult unpacked = unpackPackage(download, installFolder);
+  UnpackResult unpacked = unpackPackage(download, installFolder, package.launch);
   if (!unpacked.ok) return "Could not install " + name + ". " + unpacked.error;
   fs::remove(download, ec);  // failing to delete is harmless
   return {};

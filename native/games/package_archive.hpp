@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brisel::games {
@@ -37,9 +38,12 @@ struct UnpackResult {
 };
 
 // Unpacks the archive into `installFolder` (which exists). Linux: libzip, through a fresh
-// folder beside it that replaces it only when complete, keeping the stored permission bits.
-// Windows: PowerShell Expand-Archive. Both refuse what planPackage refuses, writing nothing.
-UnpackResult unpackPackage(const std::filesystem::path& archive, const std::filesystem::path& installFolder);
+// folder beside it that replaces it only when complete, keeping the stored permission bits; an
+// archive made where files have no such bits (Windows) gets them plain, except `launchEntry`,
+// which is made executable so the game can start. Windows: PowerShell Expand-Archive. Both
+// refuse what planPackage refuses, writing nothing.
+UnpackResult unpackPackage(const std::filesystem::path& archive, const std::filesystem::path& installFolder,
+                           std::string_view launchEntry = {});
 
 inline constexpr const char* kExtractFailed = "Could not extract game package.";
 

@@ -18,10 +18,28 @@ namespace {
 
 constexpr std::size_t kBlock = 65536;
 
+// The launch entry in the form of PackageEntry::path.
+std::string cleanEntryPath(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 UnpackResult extractFailed(std::string detail) { return UnpackResult{false, kExtractFailed, std::move(detail)}; }
 
 // Writes one file entry; the folders above it exist and are not links (planPackage).
-std::string writeFile(zip_t* zip, const PackageEntry& entry, const fs::path& target, std::vector<char>& buffer) {
+std::string writeFile(zip_t* zip, const PackageEntry& entry, const fs::path& target, std::vector<char>& buffer,
+                      bool isLaunchFile) {
   zip_file_t* in = zip_fopen_index(zip, entry.index, 0);
   if (!in) return "cannot open entry \"" + entry.path + "\": " + zip_strerror(zip);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -51,13 +69,14 @@ std::string writeFile(zip_t* zip, const PackageEntry& entry, const fs::path& tar
   }
   zip_fclose(in);
   // The stored permission bits (executables stay executable); never set-id bits.
-  mode_t mode = (entry.mode & 0777) ? static_cast<mode_t>(entry.mode & 0777) : 0644;
+  mode_t mode = (entry.mode & 0777) ? static_cast<mode_t>(entry.mode & 0777) : isLaunchFile ? 0755 : 0644;
   if (problem.empty() && ::fchmod(fd, mode) != 0) problem = "cannot set the mode of \"" + entry.path + "\"";
   if (::close(fd) != 0 && problem.empty()) problem = "cannot write \"" + entry.path + "\": " + std::strerror(errno);
   return problem;
 }
 
-std::string extractAll(const fs::path& archive, const PackagePlan& plan, const fs::path& into) {
+std::string extractAll(const fs::path& archive, const PackagePlan& plan, const fs::path& into,
+                       const std::string& launchEntry) {
   int error = 0;
   zip_t* zip = zip_open(zipPathText(archive).c_str(), ZIP_RDONLY, &error);
   if (!zip) return "the package is not a readable zip archive";
@@ -73,7 +92,7 @@ std::string extractAll(const fs::path& archive, const PackagePlan& plan, const f
     } else {
       fs::create_directories(target.parent_path(), ec);
       if (ec) problem = "cannot create folder for \"" + entry.path + "\": " + ec.message();
-      else problem = writeFile(zip, entry, target, buffer);
+      else problem = writeFile(zip, entry, target, buffer, entry.path == launchEntry);
     }
     if (!problem.empty()) break;
   }
@@ -92,7 +111,7 @@ std::string extractAll(const fs::path& archive, const PackagePlan& plan, const f
 
 }  // namespace
 
-UnpackResult unpackPackage(const fs::path& archive, const fs::path& installFolder) {
+UnpackResult unpackPackage(const fs::path& archive, const fs::path& installFolder, std::string_view launchEntry) {
   PackagePlan plan = planPackage(archive);
   if (!plan.ok()) return extractFailed(plan.problem);
 
@@ -104,7 +123,7 @@ UnpackResult unpackPackage(const fs::path& archive, const fs::path& installFolde
   ::chmod(staging.c_str(), 0755);
 
   std::error_code ec;
-  if (std::string problem = extractAll(archive, plan, staging); !problem.empty()) {
+  if (std::string problem = extractAll(archive, plan, staging, cleanEntryPath(launchEntry)); !problem.empty()) {
     fs::remove_all(staging, ec);
     return extractFailed(problem);
   }

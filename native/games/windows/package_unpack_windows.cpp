@@ -17,7 +17,8 @@ std::string singleQuoted(const std::string& text) {
 
 }  // namespace
 
-UnpackResult unpackPackage(const std::filesystem::path& archive, const std::filesystem::path& installFolder) {
+UnpackResult unpackPackage(const std::filesystem::path& archive, const std::filesystem::path& installFolder,
+                           std::string_view) {
   // Expand-Archive is given only archives whose every entry stays inside the install folder.
   PackagePlan plan = planPackage(archive);
   if (!plan.ok()) return UnpackResult{false, kExtractFailed, plan.problem};

@@ -94,6 +94,16 @@ TEST(Unpack, KeepsPermissionBitsAndLinksAndReplacesLeftovers) {
   EXPECT_EQ(treeOf(t / "games/g").size(), treeOf(install).size() + 1);
 }
 
+TEST(Unpack, AnArchiveWithoutPermissionBitsGetsAnExecutableLaunchFile) {
+  TempTree t;
+  testing::writeZip(t / "p.zip", {ZipItem::withoutMode("Game/game.x86_64", "x"), ZipItem::withoutMode("Game/data.pck", "d")});
+  fs::path install = t.folder("games/g/1");
+  UnpackResult r = unpackPackage(t / "p.zip", install, "./Game\\game.x86_64");
+  ASSERT_TRUE(r.ok) << r.detail;
+  EXPECT_EQ(fs::status(install / "Game/game.x86_64").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(fs::status(install / "Game/data.pck").permissions() & fs::perms::all, fs::perms(0644));
+}
+
 TEST(Unpack, AnArchiveThatIsNotAZipWritesNothing) {
   TempTree t;
   t.file("p.zip", "garbage");

@@ -13,13 +13,14 @@ namespace brisel::games::testing {
 struct ZipItem {
   std::string name;
   std::string content;          // file content, or the target of a link
-  unsigned mode = 0100644;      // stored Unix mode (type and permission bits)
+  unsigned mode = 0100644;      // stored Unix mode (type and permission bits); 0: none, as on Windows
   static ZipItem file(std::string name, std::string content, unsigned permissions = 0644) {
     return ZipItem{std::move(name), std::move(content), 0100000u | permissions};
   }
   static ZipItem executable(std::string name, std::string content) { return file(std::move(name), std::move(content), 0755); }
   static ZipItem folder(std::string name) { return ZipItem{std::move(name), "", 0040755}; }
   static ZipItem link(std::string name, std::string target) { return ZipItem{std::move(name), std::move(target), 0120777}; }
+  static ZipItem withoutMode(std::string name, std::string content) { return ZipItem{std::move(name), std::move(content), 0}; }
 };
 
 inline void writeZip(const std::filesystem::path& path, const std::vector<ZipItem>& items) {
@@ -37,8 +38,11 @@ inline void writeZip(const std::filesystem::path& path, const std::vector<ZipIte
       index = zip_file_add(zip, item.name.c_str(), source, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
     }
     if (index < 0) throw std::runtime_error("cannot add " + item.name + ": " + zip_strerror(zip));
-    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                     static_cast<zip_uint32_t>(item.mode) << 16);
+    if (item.mode)
+      zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(item.mode) << 16);
+    else
+      zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_DOS, 0);
   }
   if (zip_close(zip) != 0) throw std::runtime_error("cannot write test zip");
 }
