@@ -155,6 +155,9 @@ TEST_F(Detection, HomeScanFindsProjectsUnderTheEightRootsButNotBelowRootsOrSkipp
   makeGodot(t, "home/Projects/.cache/dot", "InHidden");
   makeGodot(t, "home/Projects/Library/lib", "InLibrary");
   makeGodot(t, "home/Elsewhere/delta", "NotARoot");
+  // Half a Unity layout is no project, so the search goes on below it.
+  t.folder("home/Games/half/Assets");
+  makeUnreal(t, "home/Games/half/inner", "Inner");
   // The skip names do not apply to a root itself, and are case-sensitive below it.
   makeGodot(t, "home/src/Build/cased", "CasedBuild");
   makeUnreal(t, "home/src", "SrcItself");
@@ -164,6 +167,7 @@ TEST_F(Detection, HomeScanFindsProjectsUnderTheEightRootsButNotBelowRootsOrSkipp
             "Godot:Alpha@~/Projects/alpha\n"
             "Unity:Beta@~/Documents/work/Beta\n"
             "Unreal:Gamma@~/Unity/gamma\n"
+            "Unreal:Inner@~/Games/half/inner\n"
             "Unreal:SrcItself@~/src\n");
 }
 

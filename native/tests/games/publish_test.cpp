@@ -232,6 +232,26 @@ TEST(PublishRequest, StreamsEachArchiveWithItsQueryAndStopsAtTheFirstFailedUploa
   EXPECT_EQ(requests[1].bodySha256, fileSha256(p.linuxZip));
 }
 
+TEST(PublishRequest, TwoArchivesOfOnePlatformAreBothUploaded) {
+  TempTree t;
+  testing::writeZip(t / "p/build/releases/a-windows.zip", {ZipItem::file("a.exe", "a")});
+  testing::writeZip(t / "p/dist/b-win64.zip", {ZipItem::file("b.exe", "b")});
+  net::testing::TestHttpServer fixture(net::testing::TestHttpServer::always(net::testing::Reply::with(200, "{}")));
+  net::HttpClient http;
+  net::ServerConnection connection(http, [&] { return fixture.base(); }, "");
+  PublishContext ctx{connection, t.root()};
+  PublishResult result = publishGame((t / "p").string(), "", ctx);
+  ASSERT_TRUE(result.answer) << result.error;
+  EXPECT_EQ(result.answer->message, "Published p for 2 platform(s).");
+  EXPECT_EQ(result.answer->published, (std::vector<std::string>{"windows-x86_64", "windows-x86_64"}));
+  auto requests = fixture.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].target.find("launch=a.exe"), std::string::npos);
+  EXPECT_NE(requests[1].target.find("launch=b.exe"), std::string::npos);
+  EXPECT_EQ(requests[0].query().substr(requests[0].query().find("&version=")),
+            requests[1].query().substr(requests[1].query().find("&version=")));
+}
+
 TEST(PublishRequest, AnUnreachableServerGivesTheClientsText) {
   Project p;
   net::HttpClient http;
