@@ -7,7 +7,7 @@ JOBS ?= 2
 DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev \
-  libboost-dev libsqlite3-dev libsodium-dev libzip-dev \
+  libboost-dev libsqlite3-dev libsodium-dev libzip-dev libssl-dev \
   libx11-dev libxtst-dev \
   g++-mingw-w64-x86-64-posix \
   xvfb xauth xdotool xclip openbox webkit2gtk-driver chromium \

@@ -5,14 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace brisel::net {
 
+// The Linux build uses libcrypto (SHA extensions where the CPU has them: package checks hash
+// gigabytes); the Windows build a portable implementation.
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(Sha256&&) noexcept;
+  Sha256& operator=(Sha256&&) noexcept;
   void update(const void* data, std::size_t size);
   void update(std::string_view bytes) { update(bytes.data(), bytes.size()); }
   // The digest of everything fed so far as 64 lower-case hexadecimal digits. Ends this digest:
@@ -20,11 +26,8 @@ class Sha256 {
   std::string hexDigest();
 
  private:
-  void compress(const std::uint8_t* block);
-  std::array<std::uint32_t, 8> state_;
-  std::array<std::uint8_t, 64> buffer_{};
-  std::size_t buffered_ = 0;
-  std::uint64_t length_ = 0;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 std::string sha256Hex(std::string_view bytes);
