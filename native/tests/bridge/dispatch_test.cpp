@@ -79,15 +79,22 @@ TEST(Dispatch, ArgumentErrorsNameTheCommandAndTheFirstBadKey) {
   }
 }
 
-TEST(Dispatch, OptionalArgumentsMissingOrNullReachTheHandlerAsAbsent) {
-  // Until the games subsystem lands the handler answers "not available yet"; reaching it proves
-  // the decoding accepted the call.
-  for (const char* args : {R"({"gameId":"g"})", R"({"gameId":"g","role":null,"hostIp":null})",
-                           R"({"gameId":"g","unknown":{"x":1}})"}) {
-    Answer a = call("launch_game", args);
-    ASSERT_FALSE(a.ok());
-    EXPECT_EQ(a.errorText().find("argument"), std::string::npos) << args;
+TEST(Arguments, OptionalTextMissingOrNullIsAbsent) {
+  for (const char* text : {R"({"gameId":"g"})", R"({"gameId":"g","role":null,"hostIp":null})"}) {
+    Arguments args = Arguments::parse("launch_game", text);
+    EXPECT_EQ(args.requiredText("gameId"), "g");
+    EXPECT_EQ(args.optionalText("role"), std::nullopt) << text;
+    EXPECT_EQ(args.optionalText("hostIp"), std::nullopt) << text;
   }
+  Arguments given = Arguments::parse("launch_game", R"({"gameId":"g","role":"host","hostIp":""})");
+  EXPECT_EQ(given.optionalText("role"), "host");
+  EXPECT_EQ(given.optionalText("hostIp"), "");
+}
+
+TEST(Dispatch, UnlistedKeysAreIgnoredAndTheHandlerRuns) {
+  // stop_game answers from the registry of running games, without touching the network.
+  Answer a = call("stop_game", R"({"gameId":"nothing-running","extra":{"x":1}})");
+  EXPECT_EQ(a.errorText().find("argument"), std::string::npos) << a.errorText();
   Answer upload = call("upload_artifact_paths", R"({"room":"dm-a-b","paths":[]})");
   EXPECT_EQ(upload.errorText().find("argument"), std::string::npos);
 }
