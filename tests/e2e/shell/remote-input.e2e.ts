@@ -31,7 +31,7 @@ class Recorder {
     });
     const ready = await until('the recorder', async () => this.lines.find((l) => l.startsWith('ready ')));
     this.lines.length = 0;
-    const [, width, height] = ready.split(' ').map(Number);
+    const [, width = NaN, height = NaN] = ready.split(' ').map(Number);
     return { width, height };
   }
 
