@@ -1,5 +1,7 @@
 // File shares: streamed uploads, safe names, serving with ranges, deletion rules, grants.
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "fixture.hpp"
 
@@ -69,6 +71,23 @@ TEST_F(FilesTest, ATakenNameGetsANumberAndNothingIsOverwritten) {
     auto files = fetch("/files/" + room).json_body()["files"];
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[1]["owner"], "bob");
+}
+
+TEST_F(FilesTest, ConcurrentUploadsOfOneNameAllKeepTheirBytes) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) paths.push_back(write_temp_file(scratch.path(), "c" + std::to_string(i), "copy" + std::to_string(i)));
+    std::vector<HttpResult> results(4);
+    std::vector<std::thread> uploads;
+    for (int i = 0; i < 4; ++i)
+        uploads.emplace_back([&, i] { results[i] = post_file(url("/files/" + room + "?name=same.txt&from=alice"), paths[i]); });
+    for (auto& t : uploads) t.join();
+    std::set<std::string> names;
+    for (int i = 0; i < 4; ++i) {
+        auto f = results[i].json_body()["file"];
+        names.insert(f["name"].get<std::string>());
+        EXPECT_EQ(fetch(f["url"].get<std::string>()).body, "copy" + std::to_string(i));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"same.txt", "same (2).txt", "same (3).txt", "same (4).txt"}));
 }
 
 TEST_F(FilesTest, PathTricksInNamesAreRefusedAndNothingIsStored) {
