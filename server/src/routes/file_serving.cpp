@@ -22,13 +22,13 @@ bool parse_number(const std::string& s, std::uint64_t& out) {
 
 RangeParse parse_range(const std::string& header, std::uint64_t size, ByteRange& out) {
     if (header.rfind("bytes=", 0) != 0) return RangeParse::none;
-    std::string spec = header.substr(6);
-    while (!spec.empty() && spec.back() == ' ') spec.pop_back();
-    while (!spec.empty() && spec.front() == ' ') spec.erase(spec.begin());
-    if (spec.find(',') != std::string::npos) return RangeParse::none;
-    auto dash = spec.find('-');
+    std::string range_text = header.substr(6);
+    while (!range_text.empty() && range_text.back() == ' ') range_text.pop_back();
+    while (!range_text.empty() && range_text.front() == ' ') range_text.erase(range_text.begin());
+    if (range_text.find(',') != std::string::npos) return RangeParse::none;
+    auto dash = range_text.find('-');
     if (dash == std::string::npos) return RangeParse::none;
-    std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    std::string a = range_text.substr(0, dash), b = range_text.substr(dash + 1);
     std::uint64_t x = 0, y = 0;
     if (a.empty()) {
         if (!parse_number(b, y)) return RangeParse::none;
