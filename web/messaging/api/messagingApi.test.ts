@@ -36,6 +36,25 @@ describe('messaging server client', () => {
     await expect(apiAnswering(new TypeError('Failed to fetch')).api.conversation('dm-a-b')).rejects.toThrow();
   });
 
+  it('gives back the same value for an unchanged answer of the same read, and a new one when it changes', async () => {
+    const bodies = ['{"messages":[{"id":1,"name":"bob","text":"hi","time":"t"}],"last_id":1}'];
+    const api = new MessagingApi({ base: () => 'http://s', request: async () => new Response(bodies[0]) });
+    const first = await api.conversation('dm-a-b');
+    expect(await api.conversation('dm-a-b')).toBe(first);
+    // Another room with the same body is its own read.
+    const other = await api.conversation('dm-a-c');
+    expect(other).toEqual(first);
+    expect(other).not.toBe(first);
+    bodies[0] = '<html>';
+    await expect(api.conversation('dm-a-b')).rejects.toThrow();
+    bodies[0] = '{"messages":[{"id":1,"name":"bob","text":"","time":"t"}],"last_id":1}';
+    const changed = await api.conversation('dm-a-b');
+    expect(changed.messages[0]?.text).toBe('');
+    expect(await api.conversation('dm-a-b')).toBe(changed);
+    const presence = await api.presence('dm-a-b', 'amy');
+    expect(await api.presence('dm-a-b', 'amy')).toBe(presence);
+  });
+
   it('turns registration and heartbeat failures into "Can\'t reach the server"', async () => {
     expect(await apiAnswering('nope').api.register('amy', 'pw12', 'create')).toEqual({ ok: false, error: "Can't reach the server" });
     expect(await apiAnswering(new TypeError('x')).api.heartbeat({ name: 'amy' })).toEqual({ ok: false, error: "Can't reach the server" });

@@ -28,7 +28,23 @@ export type RequestDirection = 'incoming' | 'outgoing';
  * that is not JSON; the status code is not looked at (the server answers JSON on failure too).
  */
 export class MessagingApi {
+  // The last answer of each polled read: the same body again gives back the same parsed value,
+  // so an unchanged 500-message conversation is neither parsed nor compared again, and the
+  // shared cache keeps its reference (React then skips the re-render).
+  private readonly lastReads = new Map<string, { readonly body: string; readonly value: unknown }>();
+
   constructor(private readonly transport: Transport = pageTransport) {}
+
+  private async read<T>(path: string, parse: (body: unknown) => T): Promise<T> {
+    const address = this.transport.base() + path;
+    const response = await this.transport.request(address);
+    const body = await response.text();
+    const last = this.lastReads.get(address);
+    if (last !== undefined && last.body === body) return last.value as T;
+    const value = parse(JSON.parse(body) as unknown);
+    this.lastReads.set(address, { body, value });
+    return value;
+  }
 
   private async json(path: string, init?: RequestInit): Promise<unknown> {
     const response = await this.transport.request(this.transport.base() + path, init);
@@ -61,11 +77,11 @@ export class MessagingApi {
   }
 
   async friends(me: string): Promise<Friend[]> {
-    return parseFriends(await this.json(`/friends/list/${me}`));
+    return this.read(`/friends/list/${me}`, parseFriends);
   }
 
   async requests(me: string, direction: RequestDirection): Promise<FriendRequest[]> {
-    return parseRequests(await this.json(`/friends/requests/${me}?direction=${direction}`));
+    return this.read(`/friends/requests/${me}?direction=${direction}`, parseRequests);
   }
 
   async sendFriendRequest(from: string, to: string): Promise<FriendRequestAnswer> {
@@ -77,7 +93,7 @@ export class MessagingApi {
   }
 
   async conversation(room: string): Promise<Conversation> {
-    return parseConversation(await this.json(`/chat/${room}?after=0`));
+    return this.read(`/chat/${room}?after=0`, parseConversation);
   }
 
   async send(room: string, name: string, text: string): Promise<void> {
@@ -85,7 +101,7 @@ export class MessagingApi {
   }
 
   async presence(room: string, me: string): Promise<ChatPresence> {
-    return parsePresence(await this.json(`/chat/${room}/presence?name=${me}`));
+    return this.read(`/chat/${room}/presence?name=${me}`, parsePresence);
   }
 
   async typing(room: string, name: string, typing: boolean): Promise<void> {

@@ -1,11 +1,11 @@
 import * as Tabs from '@radix-ui/react-tabs';
 import { useQuery } from '@tanstack/react-query';
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import type { ChatPresence, Conversation } from '../api/types';
 import { shownName } from '../api/types';
 import type { ConversationSession } from '../conversation/conversationSession';
 import { shownMessages } from '../conversation/shownMessages';
-import { isOnline } from '../friends/online';
+import { useOnline } from '../friends/useOnline';
 import type { MainTab, MessagingSession } from '../messagingSession';
 import { messagingKeys } from '../queryKeys';
 import { FriendAvatar } from '../ui/AvatarBadge';
@@ -55,12 +55,7 @@ function OpenConversation({ session, open, tab, clock24 }: { session: MessagingS
   // A stable handler keeps the memoised message rows from re-rendering on every poll.
   const onDelete = useCallback((id: number) => void open.remove(id), [open]);
   const anyMine = shown.some((m) => m.name === session.me);
-  const [, tick] = useState(0);
-  useEffect(() => {
-    const timer = setInterval(() => tick((n) => n + 1), 5000);
-    return () => clearInterval(timer);
-  }, []);
-  const online = isOnline(friend.last_seen);
+  const online = useOnline(friend.last_seen);
 
   return (
     <Tabs.Root className="conversation" value={tab} onValueChange={(value) => session.setTab(value as MainTab)} aria-label="Conversation">

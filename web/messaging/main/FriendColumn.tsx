@@ -1,23 +1,13 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { PRODUCT_NAME, VERSION_LABEL } from '../../app/product';
 import { shownName, type Friend } from '../api/types';
-import { isOnline } from '../friends/online';
+import { useOnlineFlags } from '../friends/useOnline';
 import type { MessagingSession } from '../messagingSession';
 import { FriendAvatar, LetterAvatar } from '../ui/AvatarBadge';
 import { AvatarChooser } from './AvatarChooser';
 import { CheckIcon, CrossIcon, DotsIcon, SendIcon } from './icons';
 import { SettingsDialog } from './SettingsDialog';
 import { useSessionState } from './useSession';
-
-/** Re-renders every few seconds so presence dots age without a new friend list. */
-function useClock(ms: number): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), ms);
-    return () => clearInterval(timer);
-  }, [ms]);
-  return now;
-}
 
 export interface FriendColumnProps {
   session: MessagingSession;
@@ -27,7 +17,8 @@ export interface FriendColumnProps {
 
 export function FriendColumn({ session, onSignOut, showError }: FriendColumnProps) {
   const state = useSessionState(session);
-  const now = useClock(5000);
+  // Presence dots age without a new friend list; the column re-renders only when one flips.
+  const online = useOnlineFlags(state.friends.map((f) => f.last_seen));
   const [adding, setAdding] = useState('');
 
   async function addFriend(event: FormEvent): Promise<void> {
@@ -101,11 +92,11 @@ export function FriendColumn({ session, onSignOut, showError }: FriendColumnProp
             </div>
           ) : (
             <ul className="friends__list">
-              {state.friends.map((friend) => (
+              {state.friends.map((friend, i) => (
                 <FriendRow
                   key={friend.name}
                   friend={friend}
-                  online={isOnline(friend.last_seen, now)}
+                  online={online[i] === '1'}
                   unread={state.unread.get(friend.name) ?? 0}
                   selected={state.selected?.name === friend.name}
                   onSelect={() => session.select(friend)}

@@ -117,7 +117,8 @@ const MessageRow = memo(function MessageRow({
   );
 });
 
-export function MessageList({ me, friendName, friendShownName, messages, friendRead, friendTyping, clock24, onDelete }: MessageListProps) {
+// Memoised: the pane re-renders on every session change, the 500-row list only when its own props do.
+export const MessageList = memo(function MessageList({ me, friendName, friendShownName, messages, friendRead, friendTyping, clock24, onDelete }: MessageListProps) {
   const scroller = useRef<HTMLDivElement>(null);
 
   // Follow the end of the conversation when it grows or another friend is opened; again on the
@@ -175,7 +176,7 @@ export function MessageList({ me, friendName, friendShownName, messages, friendR
       </p>
     </div>
   );
-}
+});
 
 function MessageRowWithReceipt({
   receipt,
