@@ -1,4 +1,5 @@
-import { currentServerBase, serverRequest } from '../../server/serverClient';
+import { currentServerBase } from '../../server/serverClient';
+import { pageRequest } from './pageReads';
 import {
   parseClear,
   parseConversation,
@@ -19,7 +20,7 @@ export interface Transport {
   request(address: string, init?: RequestInit): Promise<Response>;
 }
 
-export const pageTransport: Transport = { base: currentServerBase, request: serverRequest };
+export const pageTransport: Transport = { base: currentServerBase, request: pageRequest };
 
 export type RequestDirection = 'incoming' | 'outgoing';
 

@@ -1,0 +1,26 @@
+import { GATEWAY_STATUSES } from '../../server/connection';
+import { withInviteHeader } from '../../server/invite';
+import { serverConnection, serverRequest } from '../../server/serverClient';
+import { ReadChannel, type WorkerLike } from './readChannel';
+
+function startWorker(): WorkerLike | null {
+  if (typeof Worker === 'undefined') return null;
+  try {
+    return new Worker(new URL('./readWorker.ts', import.meta.url), { type: 'module' }) as unknown as WorkerLike;
+  } catch {
+    return null;
+  }
+}
+
+let channel: ReadChannel | null = null;
+
+/** The page's request wrapper, with plain reads fetched by a worker (started on first use). */
+export function pageRequest(address: string, init?: RequestInit): Promise<Response> {
+  channel ??= new ReadChannel(
+    startWorker(),
+    serverRequest,
+    (options) => Object.fromEntries(withInviteHeader(options?.headers, serverConnection.inviteToken).entries()),
+    (status) => GATEWAY_STATUSES.has(status),
+  );
+  return channel.request(address, init);
+}
