@@ -1,5 +1,10 @@
 #include "live/screen_frames.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "text.hpp"
@@ -13,11 +18,37 @@ ScreenFrames::ScreenFrames(double max_age_seconds) : max_age_(max_age_seconds) {
     run_prefix_ = buf;
 }
 
+namespace {
+
+// A sealed memory file holding `bytes`, or nothing when the system refuses one.
+std::shared_ptr<OpenFile> memory_file(const std::string& bytes) {
+    int fd = ::memfd_create("brisel-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return nullptr;
+    auto file = std::make_shared<OpenFile>(fd);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        done += static_cast<std::size_t>(n);
+    }
+    // Answers in flight read from it while a newer frame replaces it: it must never change.
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return nullptr;
+    return file;
+}
+
+}  // namespace
+
 std::string ScreenFrames::put(const std::string& key, std::string jpeg) {
     std::string tag = run_prefix_ + "-" + std::to_string(++counter_);
-    auto shared = std::make_shared<const std::string>(std::move(jpeg));
+    Frame frame;
+    frame.tag = tag;
+    if (auto file = memory_file(jpeg))
+        frame.file = FileSlice{std::move(file), 0, jpeg.size()};
+    else
+        frame.jpeg = std::make_shared<const std::string>(std::move(jpeg));
     std::lock_guard lock(mutex_);
-    frames_[key] = Entry{Frame{std::move(shared), tag}, std::chrono::steady_clock::now()};
+    frames_[key] = Entry{std::move(frame), std::chrono::steady_clock::now()};
     return tag;
 }
 

@@ -8,9 +8,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "response.hpp"
+
 namespace brisel {
 
+// The picture lives in a sealed memory file when the system has them, so answers hand it to
+// the socket with sendfile: no per-answer copy in the process nor a second one in the kernel.
+// `jpeg` holds the bytes only where no memory file could be made.
 struct Frame {
+    FileSlice file;
     std::shared_ptr<const std::string> jpeg;
     std::string tag;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Beast body types: answers from a shared buffer or a file slice (never copied whole into
-// memory), and uploads streamed to a file while hashing.
+// Beast body types: answers from a shared buffer (never copied per answer), and uploads
+// streamed to a file while hashing. File answers go out with sendfile (HttpSession).
 #include <sodium.h>
 #include <unistd.h>
 
@@ -31,39 +31,6 @@ struct SharedBody {
 
     private:
         const value_type& body_;
-    };
-};
-
-struct FileSliceBody {
-    using value_type = FileSlice;
-    static std::uint64_t size(const value_type& v) { return v.length; }
-
-    class writer {
-    public:
-        using const_buffers_type = net::const_buffer;
-        template <bool isRequest, class Fields>
-        writer(const http::header<isRequest, Fields>&, const value_type& b) : body_(b) {}
-        void init(beast::error_code& ec) { ec = {}; }
-        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
-            ec = {};
-            if (sent_ >= body_.length || !body_.file) return boost::none;
-            if (!buf_) buf_ = std::make_unique<char[]>(kChunk);
-            auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, body_.length - sent_));
-            ssize_t n = ::pread(body_.file->fd, buf_.get(), want, static_cast<off_t>(body_.offset + sent_));
-            if (n <= 0) {
-                // The file shrank or failed under us: end the connection rather than lie.
-                ec = beast::error_code(n < 0 ? errno : EIO, boost::system::generic_category());
-                return boost::none;
-            }
-            sent_ += static_cast<std::uint64_t>(n);
-            return {{net::const_buffer(buf_.get(), static_cast<std::size_t>(n)), sent_ < body_.length}};
-        }
-
-    private:
-        static constexpr std::size_t kChunk = 256 * 1024;
-        const value_type& body_;
-        std::uint64_t sent_ = 0;
-        std::unique_ptr<char[]> buf_;
     };
 };
 

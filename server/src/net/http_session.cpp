@@ -1,12 +1,15 @@
 #include "net/http_session.hpp"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 #include "net/websocket_session.hpp"
 #include "routes/room_access.hpp"
@@ -54,6 +57,11 @@ HttpSession::~HttpSession() {
 
 void HttpSession::start() {
     registry_id_ = registry_.add(weak_from_this());
+    // Every answer leaves in whole writes (a gathered write, or a header held back with
+    // MSG_MORE for the file that follows), so Nagle's algorithm only adds stalls: a sendfile
+    // tail waiting for a delayed ACK.
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
         self->watch();
         self->read_header();
@@ -312,15 +320,74 @@ void HttpSession::send(Response r) {
         m.prepare_payload();
     };
     if (r.file.file) {
-        auto m = std::make_shared<http::response<FileSliceBody>>(static_cast<http::status>(r.status), 11);
-        m->body() = std::move(r.file);
-        fill(*m);
-        write(std::move(m));
+        http::response<http::empty_body> m(static_cast<http::status>(r.status), 11);
+        fill(m);
+        m.content_length(r.file.length);
+        std::ostringstream head;
+        head << m.base();
+        send_file(head.str(), std::move(r.file), keep);
     } else {
         auto m = std::make_shared<http::response<SharedBody>>(static_cast<http::status>(r.status), 11);
         m->body() = std::move(r.body);
         fill(*m);
         write(std::move(m));
+    }
+}
+
+// File answers go out with sendfile: the kernel hands the file's pages to the socket, so the
+// bytes are never copied through this process. The header is sent with MSG_MORE so that it
+// leaves in the same segment as the start of the body.
+void HttpSession::send_file(std::string head, FileSlice file, bool keep) {
+    file_head_ = std::move(head);
+    head_sent_ = 0;
+    file_ = std::move(file);
+    file_sent_ = 0;
+    file_keep_ = keep;
+    if (!stream_.socket().native_non_blocking()) {
+        // Asio already made the socket non-blocking for its reads; say so explicitly.
+        beast::error_code ec;
+        stream_.socket().native_non_blocking(true, ec);
+        if (ec) return close();
+    }
+    arm(app_.cfg.idle_timeout);
+    send_file_some();
+}
+
+void HttpSession::send_file_some() {
+    const int fd = stream_.socket().native_handle();
+    for (;;) {
+        ssize_t n;
+        if (head_sent_ < file_head_.size()) {
+            int flags = MSG_NOSIGNAL | (file_.length > 0 ? MSG_MORE : 0);
+            n = ::send(fd, file_head_.data() + head_sent_, file_head_.size() - head_sent_, flags);
+            if (n > 0) {
+                head_sent_ += static_cast<std::size_t>(n);
+                continue;
+            }
+        } else if (file_sent_ < file_.length) {
+            off_t offset = static_cast<off_t>(file_.offset + file_sent_);
+            auto want = static_cast<std::size_t>(std::min<std::uint64_t>(file_.length - file_sent_, 1u << 20));
+            n = ::sendfile(fd, file_.file->fd, &offset, want);
+            if (n > 0) {
+                file_sent_ += static_cast<std::uint64_t>(n);
+                arm(app_.cfg.idle_timeout);  // a time-out per step: big files must keep moving
+                continue;
+            }
+            if (n == 0) return close();  // the file shrank under us: end the connection rather than lie
+        } else {
+            file_ = FileSlice{};
+            file_head_.clear();
+            drop_upload_temp();
+            if (!file_keep_) return close();
+            return read_header();
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return close();
+        stream_.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_) return self->close();
+            self->send_file_some();
+        });
+        return;
     }
 }
 

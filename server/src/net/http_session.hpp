@@ -37,6 +37,8 @@ private:
     void send(Response r);
     template <class Body>
     void write(std::shared_ptr<http::response<Body>> res);
+    void send_file(std::string head, FileSlice file, bool keep);
+    void send_file_some();
     void fail_with(int status, const std::string& text);  // answers and closes
     void close();
     void watch();
@@ -63,6 +65,11 @@ private:
     bool closed_ = false;
     std::string upload_temp_;
     std::shared_ptr<void> res_;
+    std::string file_head_;  // a file answer in flight: its header, then the file by sendfile
+    std::size_t head_sent_ = 0;
+    FileSlice file_;
+    std::uint64_t file_sent_ = 0;
+    bool file_keep_ = false;
     bool linger_ = false;
     std::uint64_t drained_ = 0;
     std::unique_ptr<std::array<char, 65536>> drain_buffer_;

@@ -28,7 +28,11 @@ void screen_read(App& app, Request& req, const Reply& reply) {
     }
     Response r;
     r.content_type = "image/jpeg";
-    r.body = frame->jpeg;  // the stored buffer itself, shared by every viewer
+    // The stored frame itself, shared by every viewer and never copied per answer.
+    if (frame->file.file)
+        r.file = frame->file;
+    else
+        r.body = frame->jpeg;
     r.headers.push_back({"X-Brisel-Frame", frame->tag});
     r.headers.push_back({"Cache-Control", "no-store"});
     reply(std::move(r));
