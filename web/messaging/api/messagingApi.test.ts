@@ -55,6 +55,21 @@ describe('messaging server client', () => {
     expect(await api.presence('dm-a-b', 'amy')).toBe(presence);
   });
 
+  it('reads through the transport\'s body-text shortcut when it has one', async () => {
+    const read: string[] = [];
+    const api = new MessagingApi({
+      base: () => 'http://s',
+      request: async () => new Response('{"ok":true}'),
+      readText: async (address) => {
+        read.push(address);
+        return '{"friends":[{"name":"bob"}]}';
+      },
+    });
+    expect(await api.friends('amy')).toEqual([{ name: 'bob' }]);
+    await api.respond('bob', 'amy', true);
+    expect(read).toEqual(['http://s/friends/list/amy']);
+  });
+
   it('turns registration and heartbeat failures into "Can\'t reach the server"', async () => {
     expect(await apiAnswering('nope').api.register('amy', 'pw12', 'create')).toEqual({ ok: false, error: "Can't reach the server" });
     expect(await apiAnswering(new TypeError('x')).api.heartbeat({ name: 'amy' })).toEqual({ ok: false, error: "Can't reach the server" });

@@ -1,5 +1,5 @@
 import { currentServerBase } from '../../server/serverClient';
-import { pageRequest } from './pageReads';
+import { pageReadText, pageRequest } from './pageReads';
 import {
   parseClear,
   parseConversation,
@@ -18,9 +18,11 @@ export interface Transport {
   base(): string;
   /** The request wrapper (invite header, failover). */
   request(address: string, init?: RequestInit): Promise<Response>;
+  /** A plain read's body text, when the transport has a cheaper way than a Response. */
+  readText?(address: string): Promise<string>;
 }
 
-export const pageTransport: Transport = { base: currentServerBase, request: pageRequest };
+export const pageTransport: Transport = { base: currentServerBase, request: pageRequest, readText: pageReadText };
 
 export type RequestDirection = 'incoming' | 'outgoing';
 
@@ -38,8 +40,7 @@ export class MessagingApi {
 
   private async read<T>(path: string, parse: (body: unknown) => T): Promise<T> {
     const address = this.transport.base() + path;
-    const response = await this.transport.request(address);
-    const body = await response.text();
+    const body = this.transport.readText ? await this.transport.readText(address) : await (await this.transport.request(address)).text();
     const last = this.lastReads.get(address);
     if (last !== undefined && last.body === body) return last.value as T;
     const value = parse(JSON.parse(body) as unknown);

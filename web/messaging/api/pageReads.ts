@@ -14,13 +14,22 @@ function startWorker(): WorkerLike | null {
 
 let channel: ReadChannel | null = null;
 
-/** The page's request wrapper, with plain reads fetched by a worker (started on first use). */
-export function pageRequest(address: string, init?: RequestInit): Promise<Response> {
+function pageChannel(): ReadChannel {
   channel ??= new ReadChannel(
     startWorker(),
     serverRequest,
     (options) => Object.fromEntries(withInviteHeader(options?.headers, serverConnection.inviteToken).entries()),
     (status) => GATEWAY_STATUSES.has(status),
   );
-  return channel.request(address, init);
+  return channel;
+}
+
+/** The page's request wrapper, with plain reads fetched by a worker (started on first use). */
+export function pageRequest(address: string, init?: RequestInit): Promise<Response> {
+  return pageChannel().request(address, init);
+}
+
+/** A plain read's body text, fetched by the worker when it can. */
+export function pageReadText(address: string): Promise<string> {
+  return pageChannel().text(address);
 }

@@ -46,6 +46,13 @@ describe('reads through the worker', () => {
     expect(fallbackCalls).toEqual([]);
   });
 
+  it('gives the body text of a read straight from the worker, or from the wrapper when it must', async () => {
+    const { channel, fallbackCalls } = channelWith(new TableWorker((r) => (r.address.endsWith('gw') ? { status: 502, body: 'x' } : { status: 200, body: '{"a":1}' })));
+    expect(await channel.text('http://s/chat/dm-a-b')).toBe('{"a":1}');
+    expect(await channel.text('http://s/gw')).toBe('{"from":"wrapper"}');
+    expect(fallbackCalls.map((c) => c.address)).toEqual(['http://s/gw']);
+  });
+
   it.each([
     ['a failed request', { failed: true } as const],
     ['a gateway status', { status: 502, body: 'bad gateway' }],

@@ -41,6 +41,23 @@ export class ReadChannel {
   }
 
   async request(address: string, init?: RequestInit): Promise<Response> {
+    const answer = await this.answer(address, init);
+    if (answer instanceof Response) return answer;
+    try {
+      return new Response(answer.body, { status: answer.status });
+    } catch {
+      // A status that cannot carry a body (204, 304...): let the wrapper answer it as usual.
+      return this.fallback(address, init);
+    }
+  }
+
+  /** A plain read's body text; the worker's answer is taken as it is, without building a Response. */
+  async text(address: string): Promise<string> {
+    const answer = await this.answer(address);
+    return answer instanceof Response ? answer.text() : answer.body;
+  }
+
+  private async answer(address: string, init?: RequestInit): Promise<Response | { readonly status: number; readonly body: string }> {
     const method = init?.method?.toUpperCase() ?? 'GET';
     if (!this.worker || this.broken || method !== 'GET' || init?.body != null || init?.signal) return this.fallback(address, init);
     const id = this.nextId++;
@@ -61,15 +78,8 @@ export class ReadChannel {
       this.breakDown();
       return answer;
     }
-    if (!reply || reply.status < 200 || reply.status > 599 || this.needsFallback(reply.status)) {
-      return this.fallback(address, init);
-    }
-    try {
-      return new Response(reply.body, { status: reply.status });
-    } catch {
-      // A status that cannot carry a body (204, 304...): let the wrapper answer it as usual.
-      return this.fallback(address, init);
-    }
+    if (!reply || this.needsFallback(reply.status)) return this.fallback(address, init);
+    return reply;
   }
 
   /** The worker is gone: what it still owed and everything after goes to the fallback. */
