@@ -6,8 +6,8 @@
 
 namespace brisel {
 
-Listener::Listener(net::io_context& ioc, App& app, SessionRegistry& registry)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), app_(app), registry_(registry) {}
+Listener::Listener(std::vector<net::io_context*> contexts, App& app, SessionRegistry& registry)
+    : contexts_(std::move(contexts)), acceptor_(net::make_strand(*contexts_.front())), app_(app), registry_(registry) {}
 
 std::optional<std::string> Listener::listen(const tcp::endpoint& endpoint) {
     beast::error_code ec;
@@ -33,7 +33,8 @@ void Listener::stop() {
 }
 
 void Listener::accept() {
-    acceptor_.async_accept(net::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+    net::io_context& ioc = *contexts_[next_++ % contexts_.size()];
+    acceptor_.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (!ec) {
             beast::error_code ignored;

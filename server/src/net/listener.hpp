@@ -1,6 +1,7 @@
 #pragma once
 // Accepts connections and starts an HTTP session for each.
 #include <memory>
+#include <vector>
 
 #include "app.hpp"
 #include "net/beast.hpp"
@@ -10,7 +11,8 @@ namespace brisel {
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(net::io_context& ioc, App& app, SessionRegistry& registry);
+    // Accepts on the first context; connections are spread over all of them in turn.
+    Listener(std::vector<net::io_context*> contexts, App& app, SessionRegistry& registry);
     // Binds and listens; an error text on failure.
     std::optional<std::string> listen(const tcp::endpoint& endpoint);
     tcp::endpoint local_endpoint() const;
@@ -19,7 +21,8 @@ public:
 
 private:
     void accept();
-    net::io_context& ioc_;
+    std::vector<net::io_context*> contexts_;
+    std::size_t next_ = 0;
     tcp::acceptor acceptor_;
     App& app_;
     SessionRegistry& registry_;

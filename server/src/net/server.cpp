@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,17 @@ namespace brisel {
 
 int run_server(App& app) {
     const int threads = app.cfg.threads > 0 ? app.cfg.threads : std::max(1u, std::thread::hardware_concurrency());
-    net::io_context ioc(threads);
+    // One event loop per thread, each connection kept on one of them: a single loop shared by
+    // threads hands every readiness event through one lock and wakes threads for each other.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::io_context*> loops;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keep_running;
+    for (int i = 0; i < threads; ++i) {
+        contexts.push_back(std::make_unique<net::io_context>(1));
+        loops.push_back(contexts.back().get());
+        keep_running.push_back(net::make_work_guard(*contexts.back()));
+    }
+    net::io_context& ioc = *contexts.front();
     SessionRegistry registry;
 
     beast::error_code ec;
@@ -22,7 +33,7 @@ int run_server(App& app) {
         std::fprintf(stderr, "[server] invalid listen address %s\n", app.cfg.listen_host.c_str());
         return 2;
     }
-    auto listener = std::make_shared<Listener>(ioc, app, registry);
+    auto listener = std::make_shared<Listener>(loops, app, registry);
     if (auto err = listener->listen(tcp::endpoint(address, app.cfg.listen_port))) {
         std::fprintf(stderr, "[server] cannot listen on %s:%u: %s\n", app.cfg.listen_host.c_str(),
                      static_cast<unsigned>(app.cfg.listen_port), err->c_str());
@@ -40,7 +51,7 @@ int run_server(App& app) {
     std::function<void()> wait_drained = [&] {
         if (registry.size() == 0 || std::chrono::steady_clock::now() >= deadline) {
             if (registry.size() != 0) std::fprintf(stderr, "[server] grace period over; closing %zu connection(s)\n", registry.size());
-            ioc.stop();
+            for (auto& c : contexts) c->stop();
             return;
         }
         drain_timer.expires_after(std::chrono::milliseconds(20));
@@ -59,7 +70,7 @@ int run_server(App& app) {
     });
 
     std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i) pool.emplace_back([&ioc] { ioc.run(); });
+    for (int i = 1; i < threads; ++i) pool.emplace_back([c = contexts[i].get()] { c->run(); });
     ioc.run();
     for (auto& t : pool) t.join();
     app.close();
