@@ -8,10 +8,12 @@ rounds=${ROUNDS:-5}
 secs=${SECONDS_PER_ROUND:-5}
 threads=${SERVER_THREADS:-2}
 work=$(mktemp -d /tmp/brisel-bench-signal-XXXXXX)
-server_pid=""; nginx_pid=""
+server_pid=""; nginx_pid=""; helper_pid=""  # helper: a background loop prepare() may start
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  # Not waited for: the helper ends by itself once the server is gone.
+  [ -n "$helper_pid" ] && kill "$helper_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
