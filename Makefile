@@ -10,8 +10,8 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   libboost-dev libsqlite3-dev libsodium-dev libzip-dev libssl-dev \
   libx11-dev libxtst-dev \
   g++-mingw-w64-x86-64-posix \
-  xvfb xauth xdotool xclip openbox webkit2gtk-driver chromium \
-  dbus python3-gi python3-dbus \
+  xvfb xauth xdotool xclip x11-utils openbox webkit2gtk-driver chromium \
+  dbus python3 python3-gi python3-dbus procps \
   coturn nginx-light wrk iproute2 util-linux zip unzip curl
 
 .PHONY: deps build web native run test test-native test-web test-e2e check-windows clean
