@@ -64,7 +64,12 @@ bool health_answers(int port) {
 }
 }  // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> args, const std::string& data_dir) : args_(std::move(args)) {
+ServerProcess::ServerProcess(std::vector<std::string> args, const std::string& data_dir, std::string binary)
+    : binary_(std::move(binary)), args_(std::move(args)) {
+#ifdef BRISEL_SERVER_BINARY
+    if (binary_.empty()) binary_ = BRISEL_SERVER_BINARY;
+#endif
+    if (binary_.empty()) throw std::runtime_error("no brisel-server binary given");
     data_dir_ = data_dir.empty() ? own_dir_.path() + "/data" : data_dir;
     log_path_ = own_dir_.path() + "/server.log";
     port_ = free_port();
@@ -79,7 +84,7 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::start() {
-    std::vector<std::string> argv = {BRISEL_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port_), "--data",
+    std::vector<std::string> argv = {binary_, "--listen", "127.0.0.1:" + std::to_string(port_), "--data",
                                      data_dir_};
     argv.insert(argv.end(), args_.begin(), args_.end());
     pid_ = ::fork();

@@ -19,8 +19,10 @@ private:
 
 class ServerProcess {
 public:
-    // `args` are extra flags; --listen and --data are chosen here unless given.
-    explicit ServerProcess(std::vector<std::string> args = {}, const std::string& data_dir = "");
+    // `args` are extra flags; --listen and --data are chosen here unless given. `binary` defaults
+    // to the server of this build.
+    explicit ServerProcess(std::vector<std::string> args = {}, const std::string& data_dir = "",
+                           std::string binary = "");
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -37,6 +39,7 @@ public:
     bool running();
 
 private:
+    std::string binary_;
     std::vector<std::string> args_;
     TempDir own_dir_;
     std::string data_dir_;
