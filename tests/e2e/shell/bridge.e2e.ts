@@ -168,7 +168,11 @@ test('reads a PNG image from the clipboard, and null when it holds none', async 
   await xclip(['-selection', 'clipboard', '-i', scratch.path('text.txt')]);
   expect(await shell.bridge('platform', 'clipboard.readImage', '{}')).toEqual({ ok: true, value: 'null' });
   await xclip(['-selection', 'clipboard', '-t', 'image/png', '-i', file]);
-  const answer = await shell.bridge('platform', 'clipboard.readImage', '{}');
+  // xclip's background child takes the selection a moment after the command returns.
+  const answer = await until('the image to own the clipboard', async () => {
+    const read = await shell.bridge('platform', 'clipboard.readImage', '{}');
+    return read.value !== 'null' && read;
+  });
   expect(answer.ok).toBe(true);
   expect(JSON.parse(answer.value ?? 'null')).toEqual({ mime: 'image/png', base64: png.toString('base64') });
 });
