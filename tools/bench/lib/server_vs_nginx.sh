@@ -32,6 +32,10 @@ size=$(wc -c <"$work/answer.bin")
 
 mkdir -p "$work/www" "$work/nginx"
 cp "$work/answer.bin" "$work/www/answer.bin"
+# Started as root, nginx serves as an unprivileged user: it must be able to read the file,
+# or every answer is a small 403 and the comparison means nothing.
+chmod a+rx "$work" "$work/www"
+chmod a+r "$work/www/answer.bin"
 cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes $threads;
 pid $work/nginx/nginx.pid;
@@ -57,20 +61,30 @@ CONF
 nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 nginx_pid=$!
 for _ in $(seq 100); do curl -sf http://127.0.0.1:18802/answer.bin >/dev/null && break; sleep 0.05; done
+# Both sides must answer 200 with the same bytes before anything is timed.
+for url in "$base$path" "http://127.0.0.1:18802/answer.bin"; do
+  if ! curl -sf -o "$work/check.bin" "$url" || ! cmp -s "$work/check.bin" "$work/answer.bin"; then
+    echo "bench: $url does not answer 200 with the expected $size bytes" >&2
+    exit 1
+  fi
+done
 
-run() { # url -> "req/s p99_ms"
+run() { # url -> "req/s p99_ms"; a round with any failed answer stops the bench
   wrk -t2 -c64 -d"${secs}s" --latency "$1" 2>/dev/null | awk '
+    /Non-2xx|Socket errors/ { print "bench: " $0 > "/dev/stderr"; bad = 1 }
     /Requests\/sec/ { rps = $2 }
     /^ +99%/ { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v = v / 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) } else if (v ~ /s$/) { sub(/s$/, "", v); v = v * 1000 } p99 = v }
-    END { printf "%.0f %.2f\n", rps, p99 }'
+    END { if (bad) exit 1; printf "%.0f %.2f\n", rps, p99 }'
 }
 
 echo "$what: $size bytes; wrk -t2 -c64 -d${secs}s; server and nginx with $threads threads/workers"
 printf '%-6s %14s %10s %14s %10s %7s\n' round server_req/s p99_ms nginx_req/s p99_ms ratio
 total_s=0; total_n=0
 for r in $(seq "$rounds"); do
-  set -- $(run "$base$path"); s_rps=$1; s_p99=$2
-  set -- $(run "http://127.0.0.1:18802/answer.bin"); n_rps=$1; n_p99=$2
+  out=$(run "$base$path") || exit 1
+  set -- $out; s_rps=$1; s_p99=$2
+  out=$(run "http://127.0.0.1:18802/answer.bin") || exit 1
+  set -- $out; n_rps=$1; n_p99=$2
   ratio=$(awk -v a="$s_rps" -v b="$n_rps" 'BEGIN { printf "%.2f", a / b }')
   printf '%-6s %14s %10s %14s %10s %7s\n' "$r" "$s_rps" "$s_p99" "$n_rps" "$n_p99" "$ratio"
   total_s=$((total_s + s_rps)); total_n=$((total_n + n_rps))
