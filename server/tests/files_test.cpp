@@ -148,6 +148,30 @@ TEST_F(FilesTest, BigUploadsStreamThroughExpectContinue) {
     EXPECT_EQ(fetch("/files/" + room + "/big.bin").body, bytes);
 }
 
+TEST_F(FilesTest, AnUploadSentWithItsHeadAndANextRequestKeepsEachToItsOwn) {
+    // Head, body and a second request in one write: the stored file must hold exactly the
+    // body, and the request after it must still be read and answered on the same connection.
+    // The small body arrives in the same read as the head and the next request; the big one
+    // mostly after it.
+    for (std::size_t size : {std::size_t(10), std::size_t(3 * 1024 * 1024 + 17)}) {
+        SCOPED_TRACE(size);
+        std::string name = "packed" + std::to_string(size) + ".bin";
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+        std::string head = "POST /files/" + room + "?name=" + name + "&from=alice HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+        std::string next = "GET /files/" + room + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        RawConnection c(server->port());
+        ASSERT_TRUE(c.send(head + body + next));
+        std::string first = c.read_response(5000);
+        ASSERT_NE(first.find("\"size\":" + std::to_string(body.size())), std::string::npos) << first.substr(0, 300);
+        std::string second = c.read_response(5000);
+        EXPECT_NE(second.find("HTTP/1.1 200"), std::string::npos) << second.substr(0, 300);
+        EXPECT_NE(second.find(name), std::string::npos) << second.substr(0, 300);
+        EXPECT_EQ(fetch("/files/" + room + "/" + name).body, body);
+    }
+}
+
 TEST_F(FilesTest, DeleteYourOwnOrTheFriendsWhenTheyAllowIt) {
     upload("mine.txt", "a");
     upload("theirs.txt", "b", "bob");

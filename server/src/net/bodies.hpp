@@ -42,6 +42,25 @@ struct UploadBody {
         crypto_hash_sha256_state sha{};
     };
 
+    // Hashes (when asked) and writes `n` bytes at the end of the file; answers the bytes
+    // written, with `ec` set when the disk refused.
+    static std::size_t append(value_type& body, const char* p, std::size_t n, beast::error_code& ec) {
+        ec = {};
+        if (body.hash) crypto_hash_sha256_update(&body.sha, reinterpret_cast<const unsigned char*>(p), n);
+        std::size_t total = 0;
+        while (total < n) {
+            ssize_t w = ::write(body.fd, p + total, n - total);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ec = beast::error_code(errno, boost::system::generic_category());
+                break;
+            }
+            total += static_cast<std::size_t>(w);
+        }
+        body.size += total;
+        return total;
+    }
+
     class reader {
     public:
         template <bool isRequest, class Fields>
@@ -53,22 +72,9 @@ struct UploadBody {
             std::size_t total = 0;
             for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers); ++it) {
                 net::const_buffer b = *it;
-                const char* p = static_cast<const char*>(b.data());
-                std::size_t left = b.size();
-                if (body_.hash) crypto_hash_sha256_update(&body_.sha, reinterpret_cast<const unsigned char*>(p), left);
-                while (left > 0) {
-                    ssize_t n = ::write(body_.fd, p, left);
-                    if (n < 0) {
-                        if (errno == EINTR) continue;
-                        ec = beast::error_code(errno, boost::system::generic_category());
-                        return total;
-                    }
-                    p += n;
-                    left -= static_cast<std::size_t>(n);
-                    total += static_cast<std::size_t>(n);
-                }
+                total += append(body_, static_cast<const char*>(b.data()), b.size(), ec);
+                if (ec) break;
             }
-            body_.size += total;
             return total;
         }
         void finish(beast::error_code& ec) { ec = {}; }

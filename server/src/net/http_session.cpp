@@ -229,6 +229,18 @@ void HttpSession::read_body() {
             upload_temp_.clear();
             return fail_with(500, "Couldn't store the upload.");
         }
+        if (auto length = upload_->content_length(); length && !upload_->chunked()) {
+            // A body of known length is read straight into a large buffer: the parser reads at
+            // most 64 KiB a call, and the syscalls and wake-ups of that dominate big uploads.
+            upload_left_ = *length;
+            beast::error_code werr;
+            const std::size_t early = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), upload_left_));
+            UploadBody::append(body, static_cast<const char*>(buffer_.data().data()), early, werr);
+            buffer_.consume(early);
+            upload_left_ -= early;
+            if (werr) return fail_with(500, "Couldn't store the upload.");
+            return read_upload_raw();
+        }
         // Beast sizes each socket read by the buffer's capacity: give it room for big reads.
         buffer_.reserve(1 << 20);
         return read_upload_some();
@@ -264,6 +276,30 @@ void HttpSession::on_upload_some(beast::error_code ec) {
         return close();  // the client went away: the partial file is dropped with the session
     }
     if (!upload_->is_done()) return read_upload_some();
+    finish_upload();
+}
+
+void HttpSession::read_upload_raw() {
+    if (upload_left_ == 0) {
+        upload_chunk_.reset();
+        return finish_upload();
+    }
+    constexpr std::size_t kChunk = 1 << 20;
+    if (!upload_chunk_) upload_chunk_ = std::make_unique<char[]>(kChunk);
+    arm(app_.cfg.idle_timeout);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(upload_left_, kChunk));
+    stream_.async_read_some(net::buffer(upload_chunk_.get(), want),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                if (ec) return self->close();  // the client went away mid-body
+                                beast::error_code werr;
+                                UploadBody::append(self->upload_->get().body(), self->upload_chunk_.get(), n, werr);
+                                if (werr) return self->fail_with(500, "Couldn't store the upload.");
+                                self->upload_left_ -= n;
+                                self->read_upload_raw();
+                            });
+}
+
+void HttpSession::finish_upload() {
     auto& body = upload_->get().body();
     ::close(body.fd);
     body.fd = -1;

@@ -33,6 +33,8 @@ private:
     void read_text_body();
     void read_upload_some();
     void on_upload_some(beast::error_code ec);
+    void read_upload_raw();
+    void finish_upload();
     void dispatch();
     void send(Response r);
     template <class Body>
@@ -64,6 +66,8 @@ private:
     bool idle_ = false;
     bool closed_ = false;
     std::string upload_temp_;
+    std::uint64_t upload_left_ = 0;                // a body of known length read past the parser
+    std::unique_ptr<char[]> upload_chunk_;         // its read buffer, held only during the upload
     std::shared_ptr<void> res_;
     std::string file_head_;  // a file answer in flight: its header, then the file by sendfile
     std::size_t head_sent_ = 0;
