@@ -47,8 +47,8 @@ bool origin_allowed(const std::vector<std::string>& patterns, const std::string&
     return false;
 }
 
-HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionRegistry& registry)
-    : stream_(std::move(socket)), watchdog_(stream_.get_executor()), app_(app), registry_(registry) {}
+HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionRegistry& registry, EventLoops& loops)
+    : stream_(std::move(socket)), watchdog_(stream_.get_executor()), app_(app), registry_(registry), loops_(loops) {}
 
 HttpSession::~HttpSession() {
     drop_upload_temp();
@@ -210,7 +210,21 @@ void HttpSession::upgrade_to_websocket() {
     }
     idle_ = false;
     watchdog_.cancel();
-    auto ws = std::make_shared<WebSocketSession>(stream_.release_socket(), app_, registry_, key, name);
+    // Every socket of one room and target lives on the loop the key names: relaying is then a
+    // hand-over within one thread, with no wake-up of another.
+    tcp::socket here = stream_.release_socket();
+    closed_ = true;  // the socket belongs to the WebSocket session from here on
+    beast::error_code ec;
+    const auto protocol = here.local_endpoint(ec).protocol();
+    const int fd = ec ? -1 : here.release(ec);
+    if (ec || fd < 0) return;  // the client is already gone
+    tcp::socket moved(net::make_strand(loops_.for_key(key)));
+    moved.assign(protocol, fd, ec);
+    if (ec) {
+        ::close(fd);
+        return;
+    }
+    auto ws = std::make_shared<WebSocketSession>(std::move(moved), app_, registry_, key, name);
     ws->run(header_->release());
     closed_ = true;
 }

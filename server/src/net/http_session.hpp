@@ -10,6 +10,7 @@
 #include "app.hpp"
 #include "net/beast.hpp"
 #include "net/bodies.hpp"
+#include "net/event_loops.hpp"
 #include "net/session_registry.hpp"
 #include "request.hpp"
 #include "routes/router.hpp"
@@ -18,7 +19,7 @@ namespace brisel {
 
 class HttpSession : public Closable, public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket&& socket, App& app, SessionRegistry& registry);
+    HttpSession(tcp::socket&& socket, App& app, SessionRegistry& registry, EventLoops& loops);
     ~HttpSession() override;
     void start();
     void shutdown() override;
@@ -55,6 +56,7 @@ private:
     beast::flat_buffer buffer_;
     App& app_;
     SessionRegistry& registry_;
+    EventLoops& loops_;
     std::uint64_t registry_id_ = 0;
     std::optional<http::request_parser<http::empty_body>> header_;
     std::optional<http::request_parser<http::string_body>> text_;

@@ -6,8 +6,8 @@
 
 namespace brisel {
 
-Listener::Listener(std::vector<net::io_context*> contexts, App& app, SessionRegistry& registry)
-    : contexts_(std::move(contexts)), acceptor_(net::make_strand(*contexts_.front())), app_(app), registry_(registry) {}
+Listener::Listener(net::io_context& accepting, EventLoops& loops, App& app, SessionRegistry& registry)
+    : loops_(loops), acceptor_(net::make_strand(accepting)), app_(app), registry_(registry) {}
 
 std::optional<std::string> Listener::listen(const tcp::endpoint& endpoint) {
     beast::error_code ec;
@@ -33,13 +33,13 @@ void Listener::stop() {
 }
 
 void Listener::accept() {
-    net::io_context& ioc = *contexts_[next_++ % contexts_.size()];
+    net::io_context& ioc = loops_.next();
     acceptor_.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (!ec) {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(std::move(socket), self->app_, self->registry_)->start();
+            std::make_shared<HttpSession>(std::move(socket), self->app_, self->registry_, self->loops_)->start();
         } else if (ec == net::error::no_descriptors) {
             std::fprintf(stderr, "[server] out of file descriptors; refusing connections for now\n");
         }

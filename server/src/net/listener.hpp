@@ -5,14 +5,15 @@
 
 #include "app.hpp"
 #include "net/beast.hpp"
+#include "net/event_loops.hpp"
 #include "net/session_registry.hpp"
 
 namespace brisel {
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    // Accepts on the first context; connections are spread over all of them in turn.
-    Listener(std::vector<net::io_context*> contexts, App& app, SessionRegistry& registry);
+    // Accepts on `accepting`; connections are spread over all loops in turn.
+    Listener(net::io_context& accepting, EventLoops& loops, App& app, SessionRegistry& registry);
     // Binds and listens; an error text on failure.
     std::optional<std::string> listen(const tcp::endpoint& endpoint);
     tcp::endpoint local_endpoint() const;
@@ -21,8 +22,7 @@ public:
 
 private:
     void accept();
-    std::vector<net::io_context*> contexts_;
-    std::size_t next_ = 0;
+    EventLoops& loops_;
     tcp::acceptor acceptor_;
     App& app_;
     SessionRegistry& registry_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/beast.hpp"
+#include "net/event_loops.hpp"
 #include "net/listener.hpp"
 #include "net/session_registry.hpp"
 
@@ -33,7 +34,8 @@ int run_server(App& app) {
         std::fprintf(stderr, "[server] invalid listen address %s\n", app.cfg.listen_host.c_str());
         return 2;
     }
-    auto listener = std::make_shared<Listener>(loops, app, registry);
+    EventLoops event_loops(loops);
+    auto listener = std::make_shared<Listener>(ioc, event_loops, app, registry);
     if (auto err = listener->listen(tcp::endpoint(address, app.cfg.listen_port))) {
         std::fprintf(stderr, "[server] cannot listen on %s:%u: %s\n", app.cfg.listen_host.c_str(),
                      static_cast<unsigned>(app.cfg.listen_port), err->c_str());
