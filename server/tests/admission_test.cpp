@@ -165,6 +165,10 @@ protected:
 };
 
 TEST_F(IdleTimeoutTest, SilentAndStalledConnectionsAreClosed) {
+    std::string room = friends("alice", "bob");
+    RawConnection upload(server->port());  // stops sending halfway through its body
+    upload.send("POST /files/" + room + "?name=slow.bin&from=alice HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" +
+                std::string(200000, 's'));
     RawConnection silent(server->port());
     RawConnection stalled(server->port());
     stalled.send("GET /health HTTP/1.1\r\nHost: x\r\n");  // never finishes its header
@@ -175,8 +179,10 @@ TEST_F(IdleTimeoutTest, SilentAndStalledConnectionsAreClosed) {
     EXPECT_EQ(silent.read_all(5000), "");
     EXPECT_EQ(stalled.read_all(5000), "");
     EXPECT_EQ(kept.read_all(5000), "");
+    EXPECT_EQ(upload.read_all(5000), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(fetch("/health").status, 200);
+    EXPECT_EQ(fetch("/files/" + room).json_body()["files"].size(), 0u);
 }
 
 }  // namespace
