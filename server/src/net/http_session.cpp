@@ -226,7 +226,6 @@ void HttpSession::upgrade_to_websocket() {
     }
     auto ws = std::make_shared<WebSocketSession>(std::move(moved), app_, registry_, key, name);
     ws->run(header_->release());
-    closed_ = true;
 }
 
 void HttpSession::read_body() {

@@ -22,11 +22,8 @@ trap cleanup EXIT INT TERM
 server_pid=$!
 for _ in $(seq 100); do curl -sf http://127.0.0.1:18801/health >/dev/null && break; sleep 0.05; done
 base=http://127.0.0.1:18801
-post() { curl -sf -H 'Content-Type: application/json' -d "$2" "$base$1" >/dev/null; }
-post /friends/register '{"name":"alice","password":"bench","mode":"create"}'
-post /friends/register '{"name":"bob","password":"bench","mode":"create"}'
-post /friends/request '{"from":"alice","to":"bob"}'
-post /friends/respond '{"from":"alice","to":"bob","accept":true}'
+. "$repo/tools/bench/lib/friends.sh"
+make_alice_and_bob
 prepare  # defined by the calling script: sets $path and writes $work/answer.bin
 size=$(wc -c <"$work/answer.bin")
 
