@@ -1,7 +1,9 @@
 // The server connection against real HTTP servers on loopback (run under tools/netless).
 import { afterEach, describe, expect, it } from 'vitest';
 import { deadBase, json, LoopbackServer, type Route } from '../testing/loopbackServer';
-import { ServerConnection } from './connection';
+import { fetchRead } from '../messaging/api/fetchRead';
+import { ReadChannel, type ReadReply, type ReadRequest, type WorkerLike } from '../messaging/api/readChannel';
+import { GATEWAY_STATUSES, ServerConnection } from './connection';
 
 const TOKEN = 'Lq7mWz2Rt9PaVx4Nc8DkHs3Jf6GbYe5T';
 
@@ -10,6 +12,17 @@ const healthyEcho: Route = (req, res) => {
   if (req.url === '/health') return json(res, 200, { ok: true });
   json(res, 200, { method: req.method, url: req.url, body: req.body, invite: req.headers['x-brisel-invite'] ?? null });
 };
+
+/** The read worker's own fetching, run in this process instead of a Worker (Node has none). */
+class InProcessWorker implements WorkerLike {
+  private onMessage: ((event: MessageEvent<ReadReply>) => void) | undefined;
+  addEventListener(type: 'message' | 'error', listener: never): void {
+    if (type === 'message') this.onMessage = listener;
+  }
+  postMessage(request: ReadRequest): void {
+    void fetchRead(request).then((reply) => this.onMessage?.({ data: reply } as MessageEvent<ReadReply>));
+  }
+}
 
 describe('server connection on loopback', () => {
   const servers: LoopbackServer[] = [];
@@ -99,5 +112,24 @@ describe('server connection on loopback', () => {
     const res = await conn.request(conn.withInvite(`${healthy.base}/games/list`));
     await expect(res.json()).resolves.toMatchObject({ url: '/games/list', invite: null });
     expect(healthy.seen.every((s) => s.headers['x-brisel-invite'] === undefined)).toBe(true);
+  });
+
+  it.each([
+    ['answers 503 to everything', 'gateway'],
+    ['is gone', 'gone'],
+  ] as const)('moves a worker read whose server %s straight to the healthy one', async (_, failure) => {
+    const gateway = await serve((_q, res) => json(res, 503, { ok: false }));
+    const failing = failure === 'gateway' ? gateway.base : await deadBase();
+    const healthy = await serve(healthyEcho);
+    const conn = connect([failing, healthy.base]);
+    const channel = new ReadChannel(new InProcessWorker(), conn, () => ({ 'X-Brisel-Invite': TOKEN }), (s) => GATEWAY_STATUSES.has(s));
+
+    const res = await channel.request(`${failing}/signal/dm-ada-bob/ada?after=0`);
+
+    await expect(res.json()).resolves.toEqual({ method: 'GET', url: '/signal/dm-ada-bob/ada?after=0', body: '', invite: TOKEN });
+    // The failing server saw the worker's read and the probe, never the read a second time.
+    expect(gateway.paths()).toEqual(failure === 'gateway' ? ['/signal/dm-ada-bob/ada?after=0', '/health'] : []);
+    expect(healthy.paths()).toEqual(['/health', '/signal/dm-ada-bob/ada?after=0']);
+    expect(conn.currentBase()).toBe(healthy.base);
   });
 });

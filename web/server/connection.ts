@@ -19,6 +19,15 @@ export interface ServerConnectionOptions {
   readonly log?: (line: string) => void;
 }
 
+/**
+ * Where the failover after a failed first attempt led: the answer of another base (`moved`),
+ * the same base again because it answered its health probe (`stayed`), or nowhere (`none`).
+ */
+export type FailoverOutcome =
+  | { readonly kind: 'moved'; readonly response: Response }
+  | { readonly kind: 'stayed' }
+  | { readonly kind: 'none' };
+
 function isCallerAbort(error: unknown, init: RequestInit | undefined): boolean {
   return init?.signal?.aborted === true || (error instanceof DOMException && error.name === 'AbortError');
 }
@@ -100,28 +109,38 @@ export class ServerConnection {
    */
   async request(address: string, init?: RequestInit): Promise<Response> {
     const baseUsed = this.base;
-    const options: RequestInit = { ...init, headers: withInviteHeader(init?.headers, this.inviteToken) };
+    const options = this.sendOptions(init);
     let first: Response;
     try {
       first = await this.fetchImpl(address, options);
     } catch (error) {
       // The caller's own cancellation is not a sign that the server is gone.
       if (isCallerAbort(error, init)) throw error;
-      const moved = await this.probe(true);
-      const rewritten = this.rewrite(address, baseUsed);
-      if (moved && rewritten !== address) return this.fetchImpl(rewritten, options);
+      const outcome = await this.failOver(address, init, baseUsed);
+      if (outcome.kind === 'moved') return outcome.response;
       throw error;
     }
     if (!GATEWAY_STATUSES.has(first.status)) return first;
-    const moved = await this.probe(true);
+    const outcome = await this.failOver(address, init, baseUsed);
+    if (outcome.kind !== 'moved') return first;
+    discardBody(first);
+    return outcome.response;
+  }
+
+  /**
+   * The failover step after a first attempt at `address` failed (a network error or a gateway
+   * status) while `baseUsed` was current: a forced probe and, when it moved to another base,
+   * the same request there once, whose failure reaches the caller unchanged. Also used for
+   * reads whose first attempt was made by the read worker.
+   */
+  async failOver(address: string, init: RequestInit | undefined, baseUsed: string): Promise<FailoverOutcome> {
+    const answered = await this.probe(true);
     const rewritten = this.rewrite(address, baseUsed);
     // Sending to the very same address again would retry the failing server, not fail over.
-    if (moved && this.base !== baseUsed && rewritten !== address) {
-      const second = await this.fetchImpl(rewritten, options);
-      discardBody(first);
-      return second;
+    if (answered && this.base !== baseUsed && rewritten !== address) {
+      return { kind: 'moved', response: await this.fetchImpl(rewritten, this.sendOptions(init)) };
     }
-    return first;
+    return answered && this.base === baseUsed ? { kind: 'stayed' } : { kind: 'none' };
   }
 
   /** The address with the `invite` query parameter added (when there is a token). */
@@ -134,6 +153,11 @@ export class ServerConnection {
     if (this.base.startsWith('https:')) return 'wss:' + this.base.slice('https:'.length);
     if (this.base.startsWith('http:')) return 'ws:' + this.base.slice('http:'.length);
     return this.base;
+  }
+
+  /** The caller's options with the headers every request to the server carries. */
+  private sendOptions(init: RequestInit | undefined): RequestInit {
+    return { ...init, headers: withInviteHeader(init?.headers, this.inviteToken) };
   }
 
   private rewrite(address: string, baseUsed: string): string {

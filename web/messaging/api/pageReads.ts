@@ -1,6 +1,6 @@
 import { GATEWAY_STATUSES } from '../../server/connection';
 import { withInviteHeader } from '../../server/invite';
-import { serverConnection, serverRequest } from '../../server/serverClient';
+import { serverConnection } from '../../server/serverClient';
 import { ReadChannel, type WorkerLike } from './readChannel';
 
 function startWorker(): WorkerLike | null {
@@ -17,7 +17,7 @@ let channel: ReadChannel | null = null;
 function pageChannel(): ReadChannel {
   channel ??= new ReadChannel(
     startWorker(),
-    serverRequest,
+    serverConnection,
     (options) => Object.fromEntries(withInviteHeader(options?.headers, serverConnection.inviteToken).entries()),
     (status) => GATEWAY_STATUSES.has(status),
   );

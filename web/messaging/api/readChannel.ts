@@ -1,10 +1,15 @@
+import type { FailoverOutcome } from '../../server/connection';
+
 export interface ReadRequest {
   readonly id: number;
   readonly address: string;
   readonly headers: Record<string, string>;
 }
 
-export type ReadReply = { readonly id: number; readonly status: number; readonly body: string } | { readonly id: number; readonly failed: true };
+/** The worker's answer: the status and body text, or that the request failed (and why). */
+export type ReadReply =
+  | { readonly id: number; readonly status: number; readonly body: string }
+  | { readonly id: number; readonly failed: true; readonly error?: string };
 
 /** The part of a Worker the channel uses. */
 export interface WorkerLike {
@@ -13,13 +18,18 @@ export interface WorkerLike {
   addEventListener(type: 'error', listener: () => void): void;
 }
 
-export type Fallback = (address: string, init?: RequestInit) => Promise<Response>;
+/** The page's request wrapper, as far as the channel needs it. */
+export interface PageServer {
+  request(address: string, init?: RequestInit): Promise<Response>;
+  currentBase(): string;
+  failOver(address: string, init: RequestInit | undefined, baseUsed: string): Promise<FailoverOutcome>;
+}
 
 /**
  * Sends plain reads through a worker so their fetching and response handling stay off the main
- * thread. Anything the worker cannot settle cleanly — a failed request, a gateway status, a
- * worker that could not start — goes to the page's own request wrapper instead, which keeps its
- * failover. Writes always go to the wrapper.
+ * thread. A read that failed in the worker, or met a gateway status there, goes straight to the
+ * wrapper's failover step (probe, then the new base once): the worker's attempt was the first
+ * one. Writes, and everything once the worker is gone, go to the wrapper itself.
  */
 export class ReadChannel {
   private nextId = 1;
@@ -28,9 +38,9 @@ export class ReadChannel {
 
   constructor(
     private readonly worker: WorkerLike | null,
-    private readonly fallback: Fallback,
+    private readonly server: PageServer,
     private readonly headersFor: (init?: RequestInit) => Record<string, string>,
-    private readonly needsFallback: (status: number) => boolean,
+    private readonly isGatewayStatus: (status: number) => boolean,
   ) {
     worker?.addEventListener('message', (event) => {
       const settle = this.pending.get(event.data.id);
@@ -47,7 +57,7 @@ export class ReadChannel {
       return new Response(answer.body, { status: answer.status });
     } catch {
       // A status that cannot carry a body (204, 304...): let the wrapper answer it as usual.
-      return this.fallback(address, init);
+      return this.server.request(address, init);
     }
   }
 
@@ -59,7 +69,8 @@ export class ReadChannel {
 
   private async answer(address: string, init?: RequestInit): Promise<Response | { readonly status: number; readonly body: string }> {
     const method = init?.method?.toUpperCase() ?? 'GET';
-    if (!this.worker || this.broken || method !== 'GET' || init?.body != null || init?.signal) return this.fallback(address, init);
+    if (!this.worker || this.broken || method !== 'GET' || init?.body != null || init?.signal) return this.server.request(address, init);
+    const baseUsed = this.server.currentBase();
     const id = this.nextId++;
     const reply = await new Promise<ReadReply | null>((resolve) => {
       this.pending.set(id, resolve);
@@ -71,18 +82,21 @@ export class ReadChannel {
         resolve(null);
       }
     });
-    if (reply && 'failed' in reply) {
-      const answer = await this.fallback(address, init);
-      // The page reached the server where the worker could not (a webview that does not let
-      // workers fetch, say): stop using the worker rather than pay for two requests each time.
-      this.breakDown();
-      return answer;
+    if (!reply) return this.server.request(address, init);
+    if ('failed' in reply) {
+      const outcome = await this.server.failOver(address, init, baseUsed);
+      if (outcome.kind === 'moved') return outcome.response;
+      // The page reaches the base that the worker could not (a webview that does not let
+      // workers fetch, say): later reads go through the page.
+      if (outcome.kind === 'stayed') this.breakDown();
+      throw new TypeError(reply.error ?? 'Failed to fetch');
     }
-    if (!reply || this.needsFallback(reply.status)) return this.fallback(address, init);
-    return reply;
+    if (!this.isGatewayStatus(reply.status)) return reply;
+    const outcome = await this.server.failOver(address, init, baseUsed);
+    return outcome.kind === 'moved' ? outcome.response : reply;
   }
 
-  /** The worker is gone: what it still owed and everything after goes to the fallback. */
+  /** The worker is gone: what it still owed and everything after goes to the wrapper. */
   private breakDown(): void {
     this.broken = true;
     const owed = [...this.pending.values()];

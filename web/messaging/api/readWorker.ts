@@ -1,5 +1,6 @@
 // Runs the polled reads off the page's main thread: the page posts an address and headers, the
 // worker fetches it and posts back the status and body text (or that the request failed).
+import { fetchRead } from './fetchRead';
 import type { ReadReply, ReadRequest } from './readChannel';
 
 interface WorkerScope {
@@ -10,8 +11,5 @@ interface WorkerScope {
 const scope = globalThis as unknown as WorkerScope;
 
 scope.addEventListener('message', (event) => {
-  const { id, address, headers } = event.data;
-  fetch(address, { headers })
-    .then(async (response) => scope.postMessage({ id, status: response.status, body: await response.text() }))
-    .catch(() => scope.postMessage({ id, failed: true }));
+  void fetchRead(event.data).then((reply) => scope.postMessage(reply));
 });
