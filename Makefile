@@ -19,8 +19,11 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
 deps:
 	@tools/install-deps $(DEB_PACKAGES)
 
+# Two bundles: web/ is embedded in the desktop executable (with the build-time invite token);
+# web-browser/ is what brisel-server serves to plain browsers (no token).
 web: deps
-	@tools/build-web $(BUILD)/web
+	@tools/build-web $(BUILD)/web desktop
+	@tools/build-web $(BUILD)/web-browser browser
 
 native: deps web
 	@cmake -S . -B $(BUILD) -G Ninja -DBRISEL_WEB_DIR=$(abspath $(BUILD))/web >/dev/null

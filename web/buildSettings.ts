@@ -2,7 +2,15 @@
 // and handed to the page through Vite's `define`. Nothing here is a secret: the defaults name
 // the local brisel-server of `make run` and hosts that cannot exist (".invalid").
 
+/**
+ * Which bundle this is: the desktop bundle is embedded in the native executable and carries the
+ * build-time invite token; the browser bundle is served by `brisel-server --web` to anyone who
+ * reaches it, so it carries no token and takes the invite from the address it is opened with.
+ */
+export type BundleTarget = 'desktop' | 'browser';
+
 export interface BuildSettings {
+  readonly target: BundleTarget;
   /** BRISEL_SERVER: first server candidate, when set. */
   readonly briselServer: string | null;
   /** MIVO_SERVER: legacy name of the same setting, second candidate. */
@@ -27,15 +35,17 @@ export const DEFAULT_UPDATE_HOST = 'https://brisel-updates.invalid';
 
 type Env = Readonly<Record<string, string | undefined>>;
 
-export function readBuildSettings(env: Env): BuildSettings {
+export function readBuildSettings(env: Env, target: BundleTarget = 'desktop'): BuildSettings {
+  const carriesToken = target === 'desktop';
   return {
+    target,
     briselServer: env.BRISEL_SERVER ?? null,
     mivoServer: env.MIVO_SERVER ?? null,
     privateServer: env.BRISEL_PRIVATE_SERVER || DEFAULT_PRIVATE_SERVER,
     publicTunnel: env.BRISEL_PUBLIC_TUNNEL || DEFAULT_PUBLIC_TUNNEL,
-    briselInviteToken: env.BRISEL_INVITE_TOKEN ?? null,
-    mivoInviteToken: env.MIVO_INVITE_TOKEN ?? null,
-    defaultInviteToken: env.BRISEL_DEFAULT_INVITE_TOKEN ?? '',
+    briselInviteToken: carriesToken ? (env.BRISEL_INVITE_TOKEN ?? null) : null,
+    mivoInviteToken: carriesToken ? (env.MIVO_INVITE_TOKEN ?? null) : null,
+    defaultInviteToken: carriesToken ? (env.BRISEL_DEFAULT_INVITE_TOKEN ?? '') : '',
     updateBase: env.BRISEL_UPDATE_BASE ?? null,
     updateHost: env.BRISEL_UPDATE_HOST || DEFAULT_UPDATE_HOST,
   };

@@ -21,7 +21,9 @@ function outDirFromWorkingDirectory(): Plugin {
   };
 }
 
-export default defineConfig({
+// `vite build --mode browser` makes the bundle that brisel-server serves to plain browsers: the
+// same content without the invite token. Every other mode makes the desktop bundle.
+export default defineConfig(({ mode }) => ({
   root: webRoot,
   // Relative asset paths: the same bundle runs from the shell's own scheme and from
   // brisel-server at "/".
@@ -30,7 +32,7 @@ export default defineConfig({
   cacheDir: path.resolve(webRoot, '../node_modules/.vite'),
   plugins: [react(), outDirFromWorkingDirectory()],
   define: {
-    __BRISEL_BUILD_SETTINGS__: JSON.stringify(readBuildSettings(process.env)),
+    __BRISEL_BUILD_SETTINGS__: JSON.stringify(readBuildSettings(process.env, mode === 'browser' ? 'browser' : 'desktop')),
   },
   build: {
     outDir: path.resolve(webRoot, '../build/web'),
@@ -43,4 +45,4 @@ export default defineConfig({
     environment: 'node',
     testTimeout: 10_000,
   },
-});
+}));

@@ -34,4 +34,12 @@ describe('server candidates from the build settings', () => {
   ])('invite token: %s', (_label, extra, expected) => {
     expect(inviteToken(readBuildSettings(extra))).toBe(expected);
   });
+
+  it('builds no token into the browser bundle, whatever is set', () => {
+    const all = { BRISEL_INVITE_TOKEN: 'brisel_token', MIVO_INVITE_TOKEN: 'mivo_token', BRISEL_DEFAULT_INVITE_TOKEN: 'default_token' };
+    const browser = readBuildSettings(all, 'browser');
+    expect(inviteToken(browser)).toBe('');
+    expect(JSON.stringify(browser)).not.toMatch(/_token/);
+    expect(inviteToken(readBuildSettings(all, 'desktop'))).toBe('brisel_token');
+  });
 });

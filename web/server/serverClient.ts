@@ -1,11 +1,21 @@
 // The page's one connection to the Brisel server, configured from the build settings. Every
 // request of the web content to the server goes through `serverRequest`.
+import type { BuildSettings } from '../buildSettings';
+import { pageStore } from '../messaging/storage/localStore';
+import { adoptAddressInvite, browserPageAddress } from './addressInvite';
 import { candidateBases, inviteToken } from './candidates';
 import { ServerConnection } from './connection';
 
+/** The desktop bundle's token is built in; the browser bundle's comes with the page address. */
+function pageInviteToken(settings: BuildSettings): string {
+  if (settings.target !== 'browser') return inviteToken(settings);
+  const page = browserPageAddress();
+  return page ? adoptAddressInvite(page, pageStore) : '';
+}
+
 export const serverConnection = new ServerConnection({
   candidates: candidateBases(__BRISEL_BUILD_SETTINGS__),
-  inviteToken: inviteToken(__BRISEL_BUILD_SETTINGS__),
+  inviteToken: pageInviteToken(__BRISEL_BUILD_SETTINGS__),
 });
 
 export function currentServerBase(): string {
