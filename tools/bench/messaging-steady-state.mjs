@@ -59,7 +59,7 @@ async function api(pathname, body) {
 }
 
 try {
-  execFileSync('npx', ['--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', '--outDir', path.join(scratch, 'web'), '--emptyOutDir', '--logLevel', 'warn'], {
+  execFileSync('npx', ['--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', '--mode', 'browser', '--outDir', path.join(scratch, 'web'), '--emptyOutDir', '--logLevel', 'warn'], {
     cwd: repo,
     env: { ...process.env, BRISEL_SERVER: front, BRISEL_INVITE_TOKEN: '' },
     stdio: 'inherit',

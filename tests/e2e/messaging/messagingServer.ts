@@ -1,4 +1,4 @@
-// A real brisel-server on a free loopback port serving a web bundle built for it, so the page
+// A real brisel-server on a free loopback port serving a browser bundle built for it, so the page
 // finds it as its first server candidate.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
@@ -24,24 +24,45 @@ function freePort(): Promise<number> {
 
 export interface MessagingServer {
   readonly origin: string;
+  /** The browser bundle the server serves. */
   readonly webDir: string;
+  /** The desktop bundle for the shell, when asked for. */
+  readonly desktopWebDir: string | null;
   /** POSTs JSON (or GETs without a body) and answers the parsed JSON. */
   api(pathname: string, body?: unknown): Promise<Record<string, unknown>>;
   stop(): Promise<void>;
 }
 
-export async function startMessagingServer(): Promise<MessagingServer> {
+export interface MessagingServerOptions {
+  /** The invite token the server requires (none by default). The bundle is built with it in
+   * the environment, as a careless deployment would, and must still leave it out. */
+  readonly invite?: string;
+  /** Also build the desktop bundle (for the shell) against this server. */
+  readonly desktopBundle?: boolean;
+}
+
+function buildBundle(outDir: string, target: 'desktop' | 'browser', env: NodeJS.ProcessEnv): void {
+  const mode = target === 'browser' ? ['--mode', 'browser'] : [];
+  execFileSync('npx', ['--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', ...mode, '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {
+    cwd: repo,
+    env,
+    stdio: 'inherit',
+  });
+}
+
+export async function startMessagingServer(options: MessagingServerOptions = {}): Promise<MessagingServer> {
   if (!existsSync(serverBin)) throw new Error(`No brisel-server at ${serverBin}: build it (or set BRISEL_SERVER_BIN).`);
   const scratch = mkdtempSync(path.join(tmpdir(), 'brisel-e2e-msg-'));
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
   const webDir = path.join(scratch, 'web');
-  execFileSync('npx', ['--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', '--outDir', webDir, '--emptyOutDir', '--logLevel', 'warn'], {
-    cwd: repo,
-    env: { ...process.env, BRISEL_SERVER: origin, BRISEL_INVITE_TOKEN: '' },
-    stdio: 'inherit',
-  });
-  const child: ChildProcess = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data', path.join(scratch, 'data'), '--web', webDir], {
+  const invite = options.invite ?? '';
+  const buildEnv = { ...process.env, BRISEL_SERVER: origin, BRISEL_INVITE_TOKEN: invite };
+  buildBundle(webDir, 'browser', buildEnv);
+  const desktopWebDir = options.desktopBundle ? path.join(scratch, 'desktop-web') : null;
+  if (desktopWebDir) buildBundle(desktopWebDir, 'desktop', buildEnv);
+  const inviteArgs = invite === '' ? [] : ['--invite', invite];
+  const child: ChildProcess = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data', path.join(scratch, 'data'), '--web', webDir, ...inviteArgs], {
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   for (let i = 0; ; i++) {
@@ -50,14 +71,18 @@ export async function startMessagingServer(): Promise<MessagingServer> {
     } catch {
       // not listening yet
     }
+    if (child.exitCode !== null) throw new Error(`brisel-server exited at start with status ${child.exitCode}`);
     if (i > 100) throw new Error(`brisel-server did not answer at ${origin}`);
     await new Promise((r) => setTimeout(r, 100));
   }
   return {
     origin,
     webDir,
+    desktopWebDir,
     async api(pathname, body) {
-      const init: RequestInit = body === undefined ? {} : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
+      const headers: Record<string, string> = invite === '' ? {} : { 'X-Brisel-Invite': invite };
+      const init: RequestInit =
+        body === undefined ? { headers } : { method: 'POST', headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
       return (await (await fetch(origin + pathname, init)).json()) as Record<string, unknown>;
     },
     async stop() {

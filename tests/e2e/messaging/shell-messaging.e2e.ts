@@ -18,9 +18,9 @@ let env: Record<string, string>;
 
 test.beforeAll(async () => {
   test.setTimeout(120_000);
-  server = await startMessagingServer();
+  server = await startMessagingServer({ desktopBundle: true });
   await display.start();
-  env = { ...scratch.userEnv(), BRISEL_AUTOMATION_WEB_DIR: server.webDir };
+  env = { ...scratch.userEnv(), BRISEL_AUTOMATION_WEB_DIR: server.desktopWebDir! };
 });
 
 test.afterAll(async () => {
