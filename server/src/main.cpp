@@ -6,6 +6,7 @@
 #include "config.hpp"
 #include "net/server.hpp"
 #include "password.hpp"
+#include "web_folder_check.hpp"
 
 int main(int argc, char** argv) {
     brisel::Config cfg;
@@ -16,6 +17,14 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "[server] %s\n%s", err->c_str(), brisel::usage_text().c_str());
         return 2;
+    }
+    if (auto leaked = brisel::find_file_containing(cfg.web_dir, cfg.invite)) {
+        std::fprintf(stderr,
+                     "[server] refusing to serve the web folder %s: %s contains the invite token, and that folder "
+                     "is served to anyone who reaches the server. Serve the browser bundle instead "
+                     "(tools/build-web DIR browser), which carries no token.\n",
+                     cfg.web_dir.c_str(), leaked->c_str());
+        return 1;
     }
     if (!brisel::password_init()) {
         std::fprintf(stderr, "[server] cannot initialise libsodium\n");
