@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -39,6 +40,7 @@ private:
 App::App(Config c)
     : cfg(std::move(c)),
       signals(cfg.signal_mailbox_length, cfg.signal_max_age),
+      typing(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(cfg.typing_lapse))),
       frames(cfg.frame_max_age),
       control(cfg.control_mailbox_length, cfg.control_max_age),
       pool_(std::make_unique<BlockingPool>(cfg.max_pending_hashes)) {}

@@ -113,6 +113,8 @@ std::vector<Option> options() {
          [](Config& c, const std::string& v) { c.control_max_age = parse_seconds(v); }},
         {"--frame-max-age", "BRISEL_SERVER_FRAME_MAX_AGE", "seconds a screen frame is served (30)",
          [](Config& c, const std::string& v) { c.frame_max_age = parse_seconds(v); }},
+        {"--typing-lapse", "BRISEL_SERVER_TYPING_LAPSE", "seconds a typing mark lasts unless renewed (6)",
+         [](Config& c, const std::string& v) { c.typing_lapse = parse_seconds(v); }},
         {"--max-ws-message", "BRISEL_SERVER_MAX_WS_MESSAGE", "largest WebSocket message (64K)",
          [](Config& c, const std::string& v) { c.max_ws_message = parse_size(v); }},
         {"--ws-queue-length", "BRISEL_SERVER_WS_QUEUE_LENGTH",

@@ -27,6 +27,7 @@ struct Config {
     std::size_t control_mailbox_length = 1024;
     double control_max_age = 30;                  // seconds
     double frame_max_age = 30;                    // seconds
+    double typing_lapse = 6;                      // seconds a typing mark lasts unless renewed
     std::uint64_t max_ws_message = 64u << 10;
     std::size_t ws_queue_length = 256;
     double idle_timeout = 60;                     // seconds without progress on a connection

@@ -30,7 +30,12 @@ TEST_F(InviteTest, EveryOtherEndpointRefusesAMissingOrWrongToken) {
     for (const auto& [method, path] : endpoints) {
         for (const Headers& h : {Headers{}, Headers{"X-Brisel-Invite: wrong"}, Headers{"X-Brisel-Invite: " + kToken + "x"}}) {
             auto r = http(method, url(path), method == "POST" ? "{}" : "", h);
-            if (path == "/nothing/here") continue;  // not an API path: web content, no invite
+            if (path == "/nothing/here") {
+                // Not an API path: web content, which needs no invite (none is served here).
+                EXPECT_EQ(r.status, 404) << method << " " << path;
+                EXPECT_EQ(refusal(r), "Not found.") << method << " " << path;
+                continue;
+            }
             EXPECT_EQ(r.status, 403) << method << " " << path;
             EXPECT_EQ(refusal(r), "Invite required.") << method << " " << path;
         }
@@ -53,15 +58,21 @@ TEST_F(InviteTest, TheControlSocketNeedsTheInviteQuery) {
     RawConnection c(server->port());
     c.send("GET /controlws/dm-alice-bob/alice?name=bob" + upgrade);
     std::string answer = c.read_response();
-    EXPECT_NE(answer.find(" 403 "), std::string::npos) << answer;
-    EXPECT_NE(answer.find("Invite required."), std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(0, 13), "HTTP/1.1 403 ") << answer;
+    auto body_at = answer.find("\r\n\r\n");
+    EXPECT_EQ(body_at == std::string::npos ? "" : answer.substr(body_at + 4), R"({"ok":false,"error":"Invite required."})");
     // With the token the refusal is about the room instead (no such friends here).
     RawConnection c2(server->port());
     c2.send("GET /controlws/dm-alice-bob/alice?name=bob&invite=" + kToken + upgrade);
     std::string second = c2.read_response();
-    EXPECT_NE(second.find("Only friends can use this conversation."), std::string::npos) << second;
+    EXPECT_EQ(second.substr(0, 13), "HTTP/1.1 403 ") << second;
+    auto second_body_at = second.find("\r\n\r\n");
+    EXPECT_EQ(second_body_at == std::string::npos ? "" : second.substr(second_body_at + 4),
+              R"({"ok":false,"error":"Only friends can use this conversation."})");
     WsClient ws;
-    EXPECT_TRUE(ws.open(server->port(), "/controlws/dm-alice-bob/alice?name=bob"));
+    EXPECT_TRUE(ws.open(server->port(), "/controlws/dm-alice-bob/alice?name=bob")) << "opened without the invite";
+    EXPECT_FALSE(ws.is_open());
+    EXPECT_EQ(fetch("/health").status, 200) << "the server still serves after the refusals";
 }
 
 TEST_F(ServerTest, WithoutATokenNothingIsRequired) {

@@ -1,4 +1,6 @@
 // Conversations: who may touch a room, ids, times, cursors, delete, clear, typing, reads.
+#include <chrono>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -94,7 +96,16 @@ TEST_F(ServerTest, DeleteOnlyYourOwnAndClearAnswersTheCount) {
     for (auto& m : rest) EXPECT_EQ(m["name"], "bob");
 }
 
-TEST_F(ServerTest, ReadsKeepTheLargestIdAndTypingLapsesAfterSixSeconds) {
+// The lapse itself is checked to the millisecond with a stand-in clock in units_test.cpp; here the
+// real server runs with a short lapse and the test waits on what it answers.
+class ShortTypingLapseTest : public ServerTest {
+protected:
+    std::vector<std::string> server_args() override { return {"--typing-lapse", "2"}; }
+};
+
+TEST_F(ShortTypingLapseTest, ReadsKeepTheLargestIdAndTypingLapsesUnlessRenewed) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
     std::string room = friends("alice", "bob");
     post("/chat/" + room + "/read", {{"name", "alice"}, {"last_id", 7}});
     post("/chat/" + room + "/read", {{"name", "alice"}, {"last_id", 3}});
@@ -103,18 +114,32 @@ TEST_F(ServerTest, ReadsKeepTheLargestIdAndTypingLapsesAfterSixSeconds) {
     EXPECT_EQ(p["reads"], json({{"alice", 7}, {"bob", 2}}));
     EXPECT_EQ(p["typing"], json::array());
 
+    auto typing_seen_by_alice = [&] { return fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"]; };
     post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", true}});
-    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json({"bob"}));
+    EXPECT_EQ(typing_seen_by_alice(), json({"bob"}));
     post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", false}});
-    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json::array());
+    EXPECT_EQ(typing_seen_by_alice(), json::array());
 
     post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", true}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-    post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", true}});  // renewal
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json({"bob"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
-    EXPECT_EQ(fetch("/chat/" + room + "/presence?name=alice").json_body()["typing"], json::array());
+    const auto first_mark_set = Clock::now();  // the first mark ends by this + 2 s
+    std::this_thread::sleep_until(first_mark_set + 1s);  // only places the renewal; decides nothing
+    const auto before_renewal = Clock::now();
+    post("/chat/" + room + "/typing", {{"name", "bob"}, {"typing", true}});
+    // Poll until the mark lapses, noting whether it was still shown after the first mark's end.
+    bool shown_after_first_end = false;
+    std::optional<Clock::time_point> lapse_seen;
+    while (!lapse_seen && Clock::now() < before_renewal + 20s) {
+        const auto asked = Clock::now();
+        json typing = typing_seen_by_alice();
+        if (typing == json::array()) lapse_seen = Clock::now();
+        else if (typing == json({"bob"}) && asked >= first_mark_set + 2s) shown_after_first_end = true;
+        else if (typing != json({"bob"})) ADD_FAILURE() << typing;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(lapse_seen) << "the typing mark never lapsed";
+    EXPECT_TRUE(shown_after_first_end) << "the renewal did not extend the mark";
+    EXPECT_GE(*lapse_seen - before_renewal, 2s) << "the renewed mark lapsed early";
+
     // Sending a message ends the sender's typing at once.
     post("/chat/" + room + "/typing", {{"name", "alice"}, {"typing", true}});
     post("/chat/" + room, {{"name", "alice"}, {"text", "done"}});

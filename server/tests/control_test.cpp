@@ -91,12 +91,35 @@ TEST_F(ControlTest, SocketsRelayToTheOthersOnTheSameMailboxAndTheGetSeesIt) {
 
 TEST_F(ControlTest, SocketsAreRefusedToStrangers) {
     create_user("carl");
-    for (const std::string& path : std::vector<std::string>{"/controlws/" + room + "/carl?name=alice", "/controlws/" + room + "/alice?name=carl",
-                                   "/controlws/" + room + "/alice", "/controlws/dm-alice-carl/alice?name=alice",
-                                   "/controlws/dm-bob-alice/alice?name=alice"}) {
+    // The refusal itself, status and text, read off the wire: a crashed server or a dropped
+    // socket fails too.
+    struct Case {
+        std::string path;
+        std::string status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"/controlws/dm-alice-bob/carl?name=alice", "HTTP/1.1 403 ", R"({"ok":false,"error":"That user is not part of this conversation."})"},
+        {"/controlws/dm-alice-bob/alice?name=carl", "HTTP/1.1 403 ", R"({"ok":false,"error":"That user is not part of this conversation."})"},
+        {"/controlws/dm-alice-bob/alice", "HTTP/1.1 400 ", R"({"ok":false,"error":"Missing name."})"},
+        {"/controlws/dm-alice-carl/alice?name=alice", "HTTP/1.1 403 ", R"({"ok":false,"error":"Only friends can use this conversation."})"},
+        {"/controlws/dm-bob-alice/alice?name=alice", "HTTP/1.1 400 ", R"({"ok":false,"error":"Invalid room."})"},
+    };
+    const std::string upgrade =
+        " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    for (const Case& c : cases) {
+        RawConnection raw(server->port());
+        raw.send("GET " + c.path + upgrade);
+        std::string answer = raw.read_response();
+        EXPECT_EQ(answer.substr(0, c.status.size()), c.status) << c.path << ": " << answer;
+        auto body_at = answer.find("\r\n\r\n");
+        EXPECT_EQ(body_at == std::string::npos ? "" : answer.substr(body_at + 4), c.body) << c.path;
         WsClient ws;
-        EXPECT_TRUE(ws.open(server->port(), path)) << path;
+        EXPECT_TRUE(ws.open(server->port(), c.path)) << c.path << " opened";
+        EXPECT_FALSE(ws.is_open()) << c.path;
     }
+    EXPECT_EQ(fetch("/health").status, 200) << "the server still serves after the refusals";
     auto plain = fetch("/controlws/" + room + "/alice?name=alice");
     EXPECT_EQ(plain.status, 400);
     EXPECT_EQ(refusal(plain), "Expected a WebSocket upgrade.");

@@ -1,6 +1,8 @@
 // Pure helpers of the server: names, rooms, file names, percent-coding, ranges, versions.
 #include <gtest/gtest.h>
 
+#include "config.hpp"
+#include "live/typing_board.hpp"
 #include "names.hpp"
 #include "net/http_session.hpp"
 #include "routes/file_serving.hpp"
@@ -131,6 +133,40 @@ TEST(CorsOrigins, MatchPatternsWithAnyPort) {
     EXPECT_FALSE(origin_allowed(p, "http://localhost:80x"));
     EXPECT_FALSE(origin_allowed(p, "https://evil.test"));
     EXPECT_FALSE(origin_allowed(p, ""));
+}
+
+TEST(TypingMarks, LapseSixSecondsAfterTheLastRenewal) {
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    TypingBoard board(6s, [&] { return now; });
+    using Names = std::vector<std::string>;
+    board.set("dm-alice-bob", "bob", true);
+    now += 4s;
+    board.set("dm-alice-bob", "bob", true);  // renewal
+    board.set("dm-alice-bob", "alice", true);
+    now += 5999ms;
+    EXPECT_EQ(board.typing("dm-alice-bob"), (Names{"alice", "bob"}));
+    EXPECT_EQ(board.typing("dm-bob-carl"), Names{});
+    now += 1ms;
+    EXPECT_EQ(board.typing("dm-alice-bob"), Names{});
+    board.set("dm-alice-bob", "bob", true);
+    board.set("dm-alice-bob", "bob", false);
+    EXPECT_EQ(board.typing("dm-alice-bob"), Names{});
+}
+
+TEST(TypingMarks, TheServerLapseIsSixSecondsUnlessSet) {
+    std::string program = "brisel-server";
+    char* defaults[] = {program.data()};
+    Config config;
+    ASSERT_EQ(parse_config(1, defaults, config), std::nullopt);
+    EXPECT_EQ(config.typing_lapse, 6.0);
+    std::string flag = "--typing-lapse", value = "0.25";
+    char* set[] = {program.data(), flag.data(), value.data()};
+    ASSERT_EQ(parse_config(3, set, config), std::nullopt);
+    EXPECT_EQ(config.typing_lapse, 0.25);
+    std::string bad = "-1";
+    char* refused[] = {program.data(), flag.data(), bad.data()};
+    EXPECT_EQ(parse_config(3, refused, config), std::optional<std::string>("invalid value for --typing-lapse"));
 }
 
 }  // namespace

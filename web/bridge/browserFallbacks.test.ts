@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stubWindow } from '../testing/browserGlobals';
 import { removeBridge } from '../testing/fakeBridge';
-import { currentServerBase, withInvite } from '../server/serverClient';
 import { openAutoFix } from './autoFix';
 import { openArtifact, pickArtifactPaths, uploadArtifactPaths } from './artifacts';
 import { detectGamePaths, detectGames, launchGame, publishGame, stopGame } from './games';
@@ -14,6 +13,12 @@ import { onDragDrop } from './platform/nativeEvents';
 import { showNotification } from './platform/notifications';
 import { openUrl } from './platform/opener';
 import { remoteControlInputBatch } from './remoteInput';
+
+// A build with an invite token that needs encoding: addresses opened outside fetch must carry it.
+vi.mock('../server/candidates', () => ({
+  candidateBases: () => ['http://127.0.0.1:8766'],
+  inviteToken: () => 'Ti9 x/y+z',
+}));
 
 describe('command wrappers in a plain browser', () => {
   let open: ReturnType<typeof stubWindow>['open'];
@@ -52,13 +57,15 @@ describe('command wrappers in a plain browser', () => {
 
   it('launch_game opens the game manifest on the server in a new tab', async () => {
     await expect(launchGame('space frogs/2', 'host', '100.64.0.7')).resolves.toBe('Opened game manifest');
-    const expected = withInvite(`${currentServerBase()}/games/manifest/space%20frogs%2F2.json`);
-    expect(open).toHaveBeenCalledWith(expected, '_blank');
+    expect(open).toHaveBeenCalledWith(
+      'http://127.0.0.1:8766/games/manifest/space%20frogs%2F2.json?invite=Ti9%20x%2Fy%2Bz',
+      '_blank',
+    );
   });
 
   it('open_artifact opens the address in a new tab', async () => {
     await expect(openArtifact('http://127.0.0.1:9/files/dm-ada-bob/a.txt', 'a.txt')).resolves.toBeNull();
-    expect(open).toHaveBeenCalledWith(withInvite('http://127.0.0.1:9/files/dm-ada-bob/a.txt'), '_blank');
+    expect(open).toHaveBeenCalledWith('http://127.0.0.1:9/files/dm-ada-bob/a.txt?invite=Ti9%20x%2Fy%2Bz', '_blank');
   });
 
   it('network_probe calls anyway and fails', async () => {

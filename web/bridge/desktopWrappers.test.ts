@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stubWindow } from '../testing/browserGlobals';
 import { FakeBridge, removeBridge } from '../testing/fakeBridge';
-import { withInvite } from '../server/serverClient';
 import { openAutoFix } from './autoFix';
 import { openArtifact, pickArtifactPaths, uploadArtifactPaths } from './artifacts';
 import { detectGamePaths, detectGames, launchGame, publishGame, stopGame } from './games';
@@ -15,6 +14,12 @@ import { showNotification } from './platform/notifications';
 import { openUrl } from './platform/opener';
 import { remoteControlInputBatch } from './remoteInput';
 import { checkBriselUpdate, installBriselUpdate } from './update';
+
+// A build with an invite token that needs encoding: addresses opened outside fetch must carry it.
+vi.mock('../server/candidates', () => ({
+  candidateBases: () => ['http://127.0.0.1:8766'],
+  inviteToken: () => 'Ti9 x/y+z',
+}));
 
 const game = { name: 'Space Frogs', engine: 'Godot', path: '/home/ada/frogs' };
 
@@ -110,7 +115,7 @@ describe('command wrappers in the desktop shell', () => {
     bridge.answer('open_artifact', () => '/tmp/brisel-artifacts/1-a.txt');
     const address = 'http://127.0.0.1:9/files/dm-ada-bob/a.txt';
     await expect(openArtifact(address, 'a.txt')).resolves.toBe('/tmp/brisel-artifacts/1-a.txt');
-    expect(JSON.parse(bridge.calls[0]!.args)).toEqual({ url: withInvite(address), name: 'a.txt' });
+    expect(JSON.parse(bridge.calls[0]!.args)).toEqual({ url: 'http://127.0.0.1:9/files/dm-ada-bob/a.txt?invite=Ti9%20x%2Fy%2Bz', name: 'a.txt' });
     expect(open).not.toHaveBeenCalled();
   });
 
@@ -120,7 +125,7 @@ describe('command wrappers in the desktop shell', () => {
     });
     const address = 'http://127.0.0.1:9/files/dm-ada-bob/a.txt';
     await expect(openArtifact(address, 'a.txt')).resolves.toBeNull();
-    expect(open).toHaveBeenCalledWith(withInvite(address), '_blank');
+    expect(open).toHaveBeenCalledWith('http://127.0.0.1:9/files/dm-ada-bob/a.txt?invite=Ti9%20x%2Fy%2Bz', '_blank');
   });
 });
 

@@ -14,6 +14,7 @@ function fakeServer() {
     rooms: new Map<string, Message[]>(),
     requestAnswer: { ok: true, request: { to: 'bob' } } as unknown,
     hits: [] as string[],
+    requestBodies: [] as unknown[],
   };
   const api = new MessagingApi({
     base: () => '',
@@ -25,7 +26,10 @@ function fakeServer() {
       if (address.startsWith('/friends/list/')) answer = { friends: state.friends };
       else if (address.includes('direction=incoming')) answer = { requests: state.incoming };
       else if (address.includes('direction=outgoing')) answer = { requests: [] };
-      else if (address === '/friends/request') answer = state.requestAnswer;
+      else if (address === '/friends/request') {
+        state.requestBodies.push(body);
+        answer = state.requestAnswer;
+      }
       else if (address.startsWith('/chat/') && method === 'GET' && !address.includes('/presence')) {
         const room = address.slice(6, address.indexOf('?'));
         const messages = state.rooms.get(room) ?? [];
@@ -63,8 +67,10 @@ describe('messaging session', () => {
     session.start();
     expect(await session.addFriend('   ')).toBe('Enter a username');
     expect(await session.addFriend('b0b')).toBe('Use only letters a-z, 2-32 characters.');
-    expect(state.hits.filter((h) => h.includes('/friends/request ')).length).toBe(0);
+    // Refused names never reach the server.
+    expect(state.hits.filter((h) => h === 'POST /friends/request')).toEqual([]);
     expect(await session.addFriend(' BOB ')).toBeNull();
+    expect(state.hits.filter((h) => h === 'POST /friends/request')).toEqual(['POST /friends/request']);
     state.requestAnswer = { ok: true };
     await session.addFriend('Carl');
     state.requestAnswer = { ok: false, error: 'Already friends.' };
@@ -76,6 +82,13 @@ describe('messaging session', () => {
       ['Friend request sent to @Carl.', 'info'],
       ['Already friends.', 'error'],
       ["Couldn't send request", 'error'],
+    ]);
+    // Names go out trimmed and lower-cased.
+    expect(state.requestBodies).toEqual([
+      { from: 'amy', to: 'bob' },
+      { from: 'amy', to: 'carl' },
+      { from: 'amy', to: 'bob' },
+      { from: 'amy', to: 'bob' },
     ]);
     session.stop();
   });

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PROBE_THROTTLE_MS, ServerConnection, type FetchLike } from './connection';
+import { ServerConnection, type FetchLike } from './connection';
 import { addInviteQuery } from './invite';
 import { percentEncode } from './percentEncode';
 
@@ -82,13 +82,13 @@ describe('probe', () => {
     const f = fakeFetch({ [`${A}/health`]: 200 });
     const { conn } = connection(f.fetch, { now: () => now });
     await expect(conn.probe()).resolves.toBe(true);
-    now += PROBE_THROTTLE_MS - 1;
+    now += 29_999;
     await expect(conn.probe()).resolves.toBe(false);
     expect(f.sent).toHaveLength(1);
     await expect(conn.probe(true)).resolves.toBe(true);
     expect(f.sent).toHaveLength(2);
     // The forced probe was a start too: the throttle counts from it.
-    now += PROBE_THROTTLE_MS - 1;
+    now += 29_999;
     await expect(conn.probe()).resolves.toBe(false);
     now += 1;
     await expect(conn.probe()).resolves.toBe(true);

@@ -2,7 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stubWindow } from '../testing/browserGlobals';
 import { FakeBridge, removeBridge } from '../testing/fakeBridge';
 import { openExternalAddress, openServerAddress } from './openAddress';
-import { withInvite } from './serverClient';
+
+// A build with an invite token that needs encoding: addresses opened outside fetch must carry it.
+vi.mock('./candidates', () => ({
+  candidateBases: () => ['http://127.0.0.1:8766'],
+  inviteToken: () => 'Ti9 x/y+z',
+}));
 
 const fileAddress = 'http://127.0.0.1:9/files/dm-ada-bob/report.txt?dl=1';
 const guide = 'https://tailscale.example.invalid/download';
@@ -22,7 +27,7 @@ describe('opening addresses outside the page', () => {
     const bridge = new FakeBridge().answer('opener.open', () => null).install();
     await openServerAddress(fileAddress);
     await openExternalAddress(guide);
-    expect(bridge.calls.map((c) => JSON.parse(c.args).url)).toEqual([withInvite(fileAddress), guide]);
+    expect(bridge.calls.map((c) => JSON.parse(c.args).url)).toEqual(['http://127.0.0.1:9/files/dm-ada-bob/report.txt?dl=1&invite=Ti9%20x%2Fy%2Bz', guide]);
     expect(open).not.toHaveBeenCalled();
   });
 
@@ -42,7 +47,7 @@ describe('opening addresses outside the page', () => {
     await openServerAddress(fileAddress);
     await openExternalAddress(guide);
     expect(open.mock.calls).toEqual([
-      [withInvite(fileAddress), '_blank'],
+      ['http://127.0.0.1:9/files/dm-ada-bob/report.txt?dl=1&invite=Ti9%20x%2Fy%2Bz', '_blank'],
       [guide, '_blank', 'noopener,noreferrer'],
     ]);
   });

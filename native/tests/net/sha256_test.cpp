@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
 
 namespace brisel::net {
 namespace {
@@ -47,8 +52,32 @@ TEST(NetSha256, PiecesGiveTheSameDigestAsTheWhole) {
   }
 }
 
+// A folder of its own under the system's temporary folder: two test programs run this test, and
+// ctest may run them at once. create_directory is atomic, so a name already taken is never shared.
+class OwnTempFolder {
+ public:
+  OwnTempFolder() {
+    std::random_device seed;
+    std::mt19937_64 random((std::uint64_t(seed()) << 32) ^ seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      auto candidate = std::filesystem::temp_directory_path() / ("brisel-sha256-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("no free temporary folder name");
+  }
+  ~OwnTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 TEST(NetSha256, DigestOfAFileAndOfAMissingFile) {
-  auto file = std::filesystem::temp_directory_path() / "brisel-sha256-test.bin";
+  OwnTempFolder folder;
+  auto file = folder.path() / "brisel-sha256-test.bin";
   {
     std::ofstream out(file, std::ios::binary);
     out << std::string(1000000, 'a');  // several 64 KiB blocks and a short last one

@@ -135,7 +135,7 @@ TEST_F(AppFolders, FailedMoveIsReportedAndTheNewPathStillAnswered) {
   close(out[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "needs root for a mount namespace";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "Needs root: a mount namespace of its own";
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   std::string expectedLine = "[startup] could not migrate legacy app data from " + (root / "mivo").string() +

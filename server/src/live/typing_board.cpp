@@ -5,7 +5,7 @@ namespace brisel {
 void TypingBoard::set(const std::string& room, const std::string& name, bool typing) {
     std::lock_guard lock(mutex_);
     if (typing) {
-        rooms_[room][name] = std::chrono::steady_clock::now() + lifetime_;
+        rooms_[room][name] = now_() + lifetime_;
         return;
     }
     auto it = rooms_.find(room);
@@ -19,7 +19,7 @@ std::vector<std::string> TypingBoard::typing(const std::string& room) {
     std::vector<std::string> out;
     auto it = rooms_.find(room);
     if (it == rooms_.end()) return out;
-    auto now = std::chrono::steady_clock::now();
+    auto now = now_();
     for (auto m = it->second.begin(); m != it->second.end();) {
         if (m->second <= now) {
             m = it->second.erase(m);

@@ -82,8 +82,8 @@ test('two friends meet, chat, delete, clear, and sign out and back in', async ({
   await friends(alice).getByRole('button', { name: 'bob', exact: true }).click();
   await expect(alice.getByText('No messages yet')).toBeVisible();
   await expect(alice.locator('.presence-badge')).toHaveText('online');
-  // Give bob's unread scan a round to record where the conversation stands.
-  await bob.waitForTimeout(3000);
+  // Bob's unread scan reads the conversation once as it stands (empty), before the message.
+  await bob.waitForResponse((r) => r.url().includes('/chat/dm-alice-bob?after=') && r.status() === 200, POLL);
   await messageField(alice).fill('hello bob (https://example.com/x).');
   await messageField(alice).press('Enter');
   await expect(messageField(alice)).toHaveValue('');

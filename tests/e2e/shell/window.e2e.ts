@@ -51,11 +51,20 @@ test('opens one window titled "Brisel" of at least 1180 x 680', async () => {
 });
 
 test('cannot be made smaller than 1180 x 680', async () => {
+  // Grown first, the window shows the shrink below as a change: waiting for that change, the test
+  // sees what the shrink did and never passes on one that was not applied yet.
+  const sizeOf = async () => {
+    const i = await display.windowInfo(window);
+    return `${i.width} x ${i.height}`;
+  };
+  await display.x('xdotool', ['windowsize', window, '1400', '900']);
+  await until('the window grown to 1400 x 900', async () => (await sizeOf()) === '1400 x 900');
   await display.x('xdotool', ['windowsize', window, '700', '400']);
-  await sleep(500);
-  const info = await display.windowInfo(window);
-  expect(info.width).toBeGreaterThanOrEqual(1180);
-  expect(info.height).toBeGreaterThanOrEqual(680);
+  const shrunk = await until('the shrink applied', async () => {
+    const size = await sizeOf();
+    return size !== '1400 x 900' && size;
+  });
+  expect(shrunk).toBe('1180 x 680');
 });
 
 test('keeps WebKit data and cache in folders named after the application id', async () => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ERROR_TOAST_MS, INFO_TOAST_MS, ToastStore } from './toastStore';
+import { ToastStore } from './toastStore';
 
 describe('status toast store', () => {
   let store: ToastStore;
@@ -11,9 +11,10 @@ describe('status toast store', () => {
     vi.useRealTimers();
   });
 
+  // An info toast stays 2.6 s, an error toast 5.2 s.
   it.each([
-    ['an info toast', 'Message sent.', 'info', INFO_TOAST_MS],
-    ['an error toast', 'Upload failed.', 'error', ERROR_TOAST_MS],
+    ['an info toast', 'Message sent.', 'info', 2600],
+    ['an error toast', 'Upload failed.', 'error', 5200],
   ])('shows %s for exactly its time', (_label, text, level, ms) => {
     store.show(text);
     expect(store.current()).toMatchObject({ text, level });
@@ -26,7 +27,7 @@ describe('status toast store', () => {
   it('takes an explicit level over the text rule', () => {
     expect(store.show('Update failed to look fine', { level: 'info' }).level).toBe('info');
     expect(store.show('Update started.', { level: 'error' }).level).toBe('error');
-    vi.advanceTimersByTime(INFO_TOAST_MS);
+    vi.advanceTimersByTime(2600);
     expect(store.current()?.text).toBe('Update started.');
   });
 
@@ -36,7 +37,7 @@ describe('status toast store', () => {
     store.show('Message sent.');
     expect(store.current()?.text).toBe('Message sent.');
     // The first toast's timer must not cut the second one short.
-    vi.advanceTimersByTime(INFO_TOAST_MS - 1);
+    vi.advanceTimersByTime(2599);
     expect(store.current()?.text).toBe('Message sent.');
     vi.advanceTimersByTime(1);
     expect(store.current()).toBeNull();
@@ -47,7 +48,7 @@ describe('status toast store', () => {
     const unsubscribe = store.subscribe(() => seen.push(store.current()?.text ?? null));
     store.show('one');
     store.show('two');
-    vi.advanceTimersByTime(INFO_TOAST_MS);
+    vi.advanceTimersByTime(2600);
     unsubscribe();
     store.show('three');
     expect(seen).toEqual(['one', 'two', null]);
