@@ -3,7 +3,9 @@
 // it, an optional working folder and environment changes, both output streams collected.
 #include <windows.h>
 
+#include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
