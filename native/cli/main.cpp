@@ -4,9 +4,11 @@
 // Success: the answer as JSON on standard output, exit 0. Failure: the error on standard error,
 // exit 1. Wrong usage: exit 2.
 #include "native/bridge/command_table.hpp"
+#include "native/platform/command_line.hpp"
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,17 +21,19 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> arguments = brisel::platform::commandLineArguments(argc, argv);
+  argc = static_cast<int>(arguments.size());
   if (argc < 2) return usage();
-  std::string verb = argv[1];
+  std::string verb = arguments[1];
   if (verb == "list" && argc == 2) {
     for (const brisel::Command& command : brisel::commandTable()) std::cout << command.name << "\n";
     return 0;
   }
   if (verb != "invoke" || argc < 3 || argc > 4) return usage();
 
-  std::string args = argc == 4 ? argv[3] : "{}";
+  std::string args = argc == 4 ? arguments[3] : "{}";
   brisel::CallContext context{brisel::Injected{}, brisel::defaultServices()};
-  brisel::Answer answer = brisel::dispatch(argv[2], args, context);
+  brisel::Answer answer = brisel::dispatch(arguments[2], args, context);
   if (!answer.ok()) {
     std::cerr << answer.errorText() << "\n";
     return 1;

@@ -11,8 +11,8 @@
 
 namespace brisel::net {
 
-// The Linux build uses libcrypto (SHA extensions where the CPU has them: package checks hash
-// gigabytes); the Windows build a portable implementation.
+// The Linux build uses libcrypto, the Windows build Windows' own CNG (both use the CPU's SHA
+// extensions where it has them: package checks hash gigabytes).
 class Sha256 {
  public:
   Sha256();

@@ -1,4 +1,5 @@
 #include "native/platform/app_folders.hpp"
+#include "native/platform/user_profile.hpp"
 
 #include <iostream>
 #include <system_error>
@@ -9,6 +10,7 @@ namespace brisel::platform {
 
 fs::path homeFolder(const EnvLookup& env) {
   if (auto home = env("HOME")) return fs::path(*home);
+  if (auto profile = userProfileFolder(env)) return *profile;
   return fs::path("/");
 }
 

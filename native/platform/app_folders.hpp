@@ -8,7 +8,8 @@
 
 namespace brisel::platform {
 
-// HOME, or "/" when unset or not valid text.
+// HOME; when it is unset or not valid text, the user profile on Windows (userProfileFolder),
+// otherwise "/".
 std::filesystem::path homeFolder(const EnvLookup& env = processEnv);
 
 // LOCALAPPDATA/Brisel; otherwise <data home>/brisel, moving <data home>/mivo there first when

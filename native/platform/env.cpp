@@ -1,7 +1,5 @@
 #include "native/platform/env.hpp"
 
-#include <cstdlib>
-
 namespace brisel::platform {
 
 bool isValidUtf8(const std::string& s) {
@@ -28,14 +26,6 @@ bool isValidUtf8(const std::string& s) {
     i += extra + 1;
   }
   return true;
-}
-
-std::optional<std::string> processEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  std::string text(value);
-  if (!isValidUtf8(text)) return std::nullopt;
-  return text;
 }
 
 }  // namespace brisel::platform

@@ -2,6 +2,8 @@
 #include "native/games/game_paths.hpp"
 #include "native/platform/child_process.hpp"
 
+#include <windows.h>
+
 namespace brisel::games {
 namespace {
 
@@ -15,6 +17,14 @@ std::string singleQuoted(const std::string& text) {
   return out;
 }
 
+// The system's own PowerShell by its full path: a bare name would also be looked up in the
+// current folder and the program's folder first, where anyone could have left a powershell.exe.
+std::filesystem::path systemPowerShell() {
+  wchar_t system[MAX_PATH];
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  return std::filesystem::path(std::wstring(system, n)) / "WindowsPowerShell" / "v1.0" / "powershell.exe";
+}
+
 }  // namespace
 
 UnpackResult unpackPackage(const std::filesystem::path& archive, const std::filesystem::path& installFolder,
@@ -24,8 +34,8 @@ UnpackResult unpackPackage(const std::filesystem::path& archive, const std::file
   if (!plan.ok()) return UnpackResult{false, kExtractFailed, plan.problem};
   std::string command = "Expand-Archive -LiteralPath '" + singleQuoted(pathText(archive)) + "' -DestinationPath '" +
                         singleQuoted(pathText(installFolder)) + "' -Force";
-  platform::RunResult run =
-      platform::runAndWait("powershell", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", command});
+  platform::RunResult run = platform::runAndWait(pathText(systemPowerShell()),
+                                                 {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", command});
   if (!run.started) return UnpackResult{false, run.error, run.error};
   if (run.exitCode != 0) return UnpackResult{false, kExtractFailed, "Expand-Archive exited with " + std::to_string(run.exitCode)};
   return UnpackResult{true, {}, {}};

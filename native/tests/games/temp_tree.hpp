@@ -1,6 +1,7 @@
 #pragma once
 // A real temporary folder for game connector tests, removed at the end of the test.
-#include <cstdlib>
+#include "native/tests/support/portable.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,10 +10,7 @@ namespace brisel::games::testing {
 
 class TempTree {
  public:
-  TempTree() {
-    char tmpl[] = "/tmp/brisel-games-XXXXXX";
-    root_ = std::filesystem::path(mkdtemp(tmpl));
-  }
+  TempTree() : root_(testsupport::makeTempFolder("brisel-games")) {}
   ~TempTree() {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

@@ -26,7 +26,8 @@ struct ZipItem {
 inline void writeZip(const std::filesystem::path& path, const std::vector<ZipItem>& items) {
   std::filesystem::create_directories(path.parent_path());
   int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  std::u8string name = path.u8string();  // libzip takes UTF-8 names on every system
+  zip_t* zip = zip_open(std::string(name.begin(), name.end()).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip) throw std::runtime_error("cannot create test zip");
   for (const ZipItem& item : items) {
     zip_int64_t index;

@@ -1,6 +1,7 @@
 // brisel-cli with BRISEL_INPUT_RECORD=FILE: the records are appended to the file as JSON lines
 // instead of being injected, one process after another.
 #include "native/tests/input/program_run.hpp"
+#include "native/tests/support/portable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,8 @@ namespace brisel::input::testing {
 namespace {
 
 TEST(CliRecording, AppendsEveryRecordAsAJsonLine) {
-  std::filesystem::path file = std::filesystem::temp_directory_path() /
-                               ("brisel-input-record-" + std::to_string(getpid()) + ".jsonl");
-  std::filesystem::remove(file);
+  std::filesystem::path folder = testsupport::makeTempFolder("brisel-input-record");
+  std::filesystem::path file = folder / "records.jsonl";
   std::vector<std::string> env = {"BRISEL_INPUT_RECORD=" + file.string()};
 
   ProgramRun first = cli("remote_control_input", R"({"event":{"kind":"down","x":0.5,"y":0.5,"button":2}})", env);
@@ -35,7 +35,7 @@ TEST(CliRecording, AppendsEveryRecordAsAJsonLine) {
             "{\"type\":\"mouse\",\"dx\":0,\"dy\":0,\"mouseData\":-200,\"dwFlags\":2048}\n"
             "{\"type\":\"mouse\",\"dx\":0,\"dy\":0,\"mouseData\":-60,\"dwFlags\":4096}\n"
             "{\"type\":\"keyboard\",\"wVk\":81,\"dwFlags\":2}\n");
-  std::filesystem::remove(file);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

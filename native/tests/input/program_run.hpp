@@ -1,5 +1,25 @@
 #pragma once
 // Running brisel-cli and other programs from the input tests: argument lists, no shell.
+#ifdef _WIN32
+#include "native/tests/support/windows_program.hpp"
+
+namespace brisel::input::testing {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// BRISEL_INPUT_RECORD is never inherited, only given through `extraEnv`.
+inline ProgramRun cli(const std::string& name, const std::string& args, const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> env{"BRISEL_INPUT_RECORD="};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  testsupport::ProgramOutput run = testsupport::runWindowsProgram({BRISEL_CLI_PATH, "invoke", name, args}, env);
+  return {run.exitCode, run.out, run.err};
+}
+
+}  // namespace brisel::input::testing
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,3 +90,4 @@ inline ProgramRun cli(const std::string& name, const std::string& args, const st
 }
 
 }  // namespace brisel::input::testing
+#endif

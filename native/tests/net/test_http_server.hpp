@@ -4,10 +4,7 @@
 // says -- any status, late, with a body that trickles, is cut off, or is generated on the fly so
 // large bodies cost no memory. One request per connection ("Connection: close").
 // Header-only: the test program is built from *_test.cpp files alone.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "native/tests/support/sockets.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -132,21 +129,23 @@ class TestHttpServer {
 // An address on which nothing listens (connections are refused).
 inline std::string refusingBase() {
   // Bind an ephemeral port and release it without listening: connecting there is refused.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  testsupport::startSockets();
+  int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
+  testsupport::closeSocket(fd);
   return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
 inline TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(handler)) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  testsupport::startSockets();
+  listenFd_ = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
   int yes = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -162,15 +161,15 @@ inline TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(hand
 
 inline TestHttpServer::~TestHttpServer() {
   stopping_ = true;
-  ::shutdown(listenFd_, SHUT_RDWR);  // wakes accept()
+  testsupport::wakeListener(listenFd_);  // wakes accept()
   acceptor_.join();
   {
     std::lock_guard lock(mutex_);
-    for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);  // wakes blocked reads and writes
+    for (int fd : openFds_) testsupport::shutdownSocket(fd);  // wakes blocked reads and writes
   }
   wake_.notify_all();
   for (std::thread& t : connections_) t.join();
-  ::close(listenFd_);
+  testsupport::closeListener(listenFd_);
 }
 
 inline std::string TestHttpServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -182,7 +181,7 @@ inline std::vector<RecordedRequest> TestHttpServer::requests() const {
 
 inline void TestHttpServer::acceptLoop() {
   while (!stopping_) {
-    int fd = ::accept(listenFd_, nullptr, nullptr);
+    int fd = static_cast<int>(::accept(listenFd_, nullptr, nullptr));
     if (fd < 0) {
       if (stopping_) return;
       continue;
@@ -211,7 +210,7 @@ inline void TestHttpServer::serve(int fd) {
   auto finish = [this, fd] {
     std::lock_guard lock(mutex_);
     openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
-    ::close(fd);
+    testsupport::closeSocket(fd);
   };
 
   // Head.

@@ -1,15 +1,18 @@
 // The per-user data folder and its one-time move from the legacy name, on real temporary folders.
 #include "native/platform/app_folders.hpp"
+#include "native/tests/support/portable.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <sched.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -18,10 +21,7 @@ namespace {
 
 class AppFolders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/brisel-folders-XXXXXX";
-    root = fs::path(mkdtemp(tmpl));
-  }
+  void SetUp() override { root = testsupport::makeTempFolder("brisel-folders"); }
   void TearDown() override { fs::remove_all(root); }
 
   EnvLookup envOf(std::map<std::string, std::string> vars) {
@@ -39,10 +39,24 @@ class AppFolders : public ::testing::Test {
   fs::path root;
 };
 
+#ifndef _WIN32
 TEST_F(AppFolders, HomeFallsBackToRootWhenUnset) {
   EXPECT_EQ(homeFolder(envOf({})), fs::path("/"));
   EXPECT_EQ(homeFolder(envOf({{"HOME", "/home/ana"}})), fs::path("/home/ana"));
+  EXPECT_EQ(homeFolder(envOf({{"USERPROFILE", "/home/ana"}})), fs::path("/")) << "no other variable counts here";
 }
+#else
+// Windows sets no HOME: the user profile answers, and a HOME that is set still wins.
+TEST_F(AppFolders, HomeIsTheUserProfileWhenHomeIsUnset) {
+  const char* profile = std::getenv("USERPROFILE");
+  ASSERT_NE(profile, nullptr) << "Windows always sets USERPROFILE";
+  fs::path home = homeFolder(envOf({}));
+  EXPECT_TRUE(fs::equivalent(home, fs::path(profile))) << home.string() << " vs " << profile;
+  EXPECT_TRUE(home.is_absolute());
+  EXPECT_EQ(homeFolder(envOf({{"HOME", "D:\\ana"}})), fs::path("D:\\ana"));
+  EXPECT_EQ(homeFolder(processEnv), home) << "the process's own environment has no HOME either";
+}
+#endif
 
 TEST_F(AppFolders, LocalAppDataWinsAndNeverMovesALegacyFolder) {
   makeFolderWithFile(root / "xdg" / "mivo");
@@ -90,18 +104,39 @@ TEST_F(AppFolders, AnyEntryAtTheNewPathCounts) {
 TEST_F(AppFolders, DataHomeDefaultsUnderHomeAndUnderRootWithoutHome) {
   std::ostringstream diag;
   EXPECT_EQ(appDataFolder(envOf({{"HOME", root.string()}}), diag), root / ".local" / "share" / "brisel");
+#ifndef _WIN32
   EXPECT_EQ(appDataFolder(envOf({}), diag), fs::path("/.local/share/brisel"));
+#endif
 }
+
+#ifdef _WIN32
+// What the Windows build really uses: LOCALAPPDATA of the process, which Windows always sets.
+TEST_F(AppFolders, WindowsAppDataIsUnderLocalAppData) {
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(appDataFolder(), fs::path(local) / "Brisel");
+  EXPECT_EQ(gamesFolder(), fs::path(local) / "Brisel" / "games");
+}
+#endif
 
 TEST_F(AppFolders, InvalidTextInTheEnvironmentCountsAsUnset) {
   EXPECT_FALSE(isValidUtf8(std::string("/home/\xff")));
   EXPECT_FALSE(isValidUtf8(std::string("\xc0\xaf")));  // overlong "/"
   EXPECT_TRUE(isValidUtf8("/home/zo\xc3\xab"));
-  ASSERT_EQ(setenv("BRISEL_TEST_BAD", "/x/\xfe", 1), 0);
+#ifdef _WIN32
+  // The environment is UTF-16 here: a lone surrogate is not text, other names come back as UTF-8.
+  ASSERT_TRUE(SetEnvironmentVariableW(L"BRISEL_TEST_BAD", L"/x/\xD800"));
   EXPECT_EQ(processEnv("BRISEL_TEST_BAD"), std::nullopt);
-  unsetenv("BRISEL_TEST_BAD");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"BRISEL_TEST_BAD", L"C:\\Users\\Zo\u00eb \u20ac"));
+  EXPECT_EQ(processEnv("BRISEL_TEST_BAD"), std::optional<std::string>("C:\\Users\\Zo\xc3\xab \xe2\x82\xac"));
+#else
+  testsupport::setEnv("BRISEL_TEST_BAD", "/x/\xfe");
+  EXPECT_EQ(processEnv("BRISEL_TEST_BAD"), std::nullopt);
+#endif
+  testsupport::unsetEnv("BRISEL_TEST_BAD");
 }
 
+#ifndef _WIN32
 // A rename that really fails: in a private mount namespace the legacy folder is a mount point,
 // which cannot be renamed (EBUSY). Runs in a child process; needs root.
 TEST_F(AppFolders, FailedMoveIsReportedAndTheNewPathStillAnswered) {
@@ -146,6 +181,7 @@ TEST_F(AppFolders, FailedMoveIsReportedAndTheNewPathStillAnswered) {
   EXPECT_TRUE(fs::exists(root / "mivo" / "marker")) << "nothing lost";
   EXPECT_FALSE(fs::exists(root / "brisel"));
 }
+#endif
 
 }  // namespace
 }  // namespace brisel::platform

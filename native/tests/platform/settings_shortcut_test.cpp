@@ -29,6 +29,14 @@ TEST(SettingsShortcut, KindSelectsTheSettingsPageExactly) {
   for (auto [kind, page] : cases) EXPECT_EQ(windowsSettingsPage(kind), page) << kind;
 }
 
+#ifdef _WIN32
+TEST(SettingsShortcut, WindowsStartsTheSettingsAddressThroughCmd) {
+  using Line = std::vector<std::string>;
+  EXPECT_EQ(settingsCommandLine("mic"), (Line{"cmd", "/C", "start", "", "ms-settings:privacy-microphone"}));
+  EXPECT_EQ(settingsCommandLine("network"), (Line{"cmd", "/C", "start", "", "ms-settings:network"}));
+  EXPECT_EQ(settingsCommandLine("Mic"), (Line{"cmd", "/C", "start", "", "ms-settings:"}));
+}
+#else
 TEST(SettingsShortcut, LinuxPanelsFollowTheSameKinds) {
   using Line = std::vector<std::string>;
   EXPECT_EQ(settingsCommandLine("mic"), (Line{"gnome-control-center", "privacy"}));
@@ -38,6 +46,9 @@ TEST(SettingsShortcut, LinuxPanelsFollowTheSameKinds) {
   EXPECT_EQ(settingsCommandLine("Mic"), (Line{"gnome-control-center"}));
 }
 
+#endif
+
+#ifndef _WIN32
 class SettingsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,6 +94,7 @@ TEST_F(SettingsProgram, MissingSettingsProgramIsAClearFailure) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.text, "No system settings program was found (gnome-control-center is not installed).");
 }
+#endif
 
 }  // namespace
 }  // namespace brisel::platform

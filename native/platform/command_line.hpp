@@ -1,0 +1,11 @@
+#pragma once
+// The program's arguments as UTF-8 text. Windows hands main() its arguments in the ANSI code
+// page, which loses every character outside it; the Windows build reads the UTF-16 command line.
+#include <string>
+#include <vector>
+
+namespace brisel::platform {
+
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+}  // namespace brisel::platform
