@@ -37,21 +37,21 @@ void checkSegments(const std::string& path, const std::vector<std::string>& segm
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  http::request_parser<http::string_body> parser;
-  parser.eager(true);
-  parser.header_limit(kMaxHeader);
-  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  // The header alone first, with no body limit, as the session reads it.
+  http::request_parser<http::empty_body> header;
+  header.eager(false);
+  header.header_limit(kMaxHeader);
+  header.body_limit(std::numeric_limits<std::uint64_t>::max());
   beast::error_code ec;
   std::size_t used = 0;
-  while (used < size && !parser.is_done()) {
-    std::size_t n = parser.put(net::buffer(data + used, size - used), ec);
+  while (used < size && !header.is_header_done()) {
+    std::size_t n = header.put(net::buffer(data + used, size - used), ec);
     used += n;
     if (ec || n == 0) break;
   }
-  if (!ec && !parser.is_done() && parser.is_header_done()) parser.put_eof(ec);
-  if (!parser.is_header_done()) return 0;
+  if (ec || !header.is_header_done()) return 0;
 
-  const auto& h = parser.get();
+  const auto& h = header.get();
   Request req;
   req.method = std::string(h.method_string());
   std::string target(h.target());
@@ -69,9 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto invite = req.query.find("invite"); invite != req.query.end()) constant_time_equal("secret", invite->second);
 
   RoutePlan plan = plan_route(req.method, req.segments);
-  if (plan.body != BodyKind::json || !parser.is_done() || ec) return 0;
-  req.body = parser.get().body();
-  if (req.body.size() > kMaxJsonBody) return 0;
+  if (plan.websocket || plan.body != BodyKind::json) return 0;
+  // A declared length above the route's limit is refused before any body is read.
+  if (auto length = header.content_length(); length && *length > kMaxJsonBody) return 0;
+  if (!header.is_done()) {
+    // Then the body, by a parser that takes over the header, under the route's limit.
+    http::request_parser<http::string_body> text(std::move(header));
+    text.body_limit(kMaxJsonBody);
+    while (used < size && !text.is_done()) {
+      std::size_t n = text.put(net::buffer(data + used, size - used), ec);
+      used += n;
+      if (ec || n == 0) break;
+    }
+    if (ec || !text.is_done()) return 0;
+    req.body = text.get().body();
+  }
   try {
     ojson body = parse_body_object(req);
     check(body.is_object(), "a JSON body is an object");
