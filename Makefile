@@ -2,6 +2,8 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= 2
+# Seconds of fresh fuzzing per target in `make fuzz` (`make test` runs each for 10).
+FUZZ_SECONDS ?= 60
 
 # Every Debian package the project needs to build, run and test (installed by `make deps`).
 DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
@@ -12,9 +14,10 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   g++-mingw-w64-x86-64-posix \
   xvfb xauth xdotool xclip x11-utils openbox webkit2gtk-driver chromium \
   dbus python3 python3-gi python3-dbus procps \
-  coturn nginx-light wrk iproute2 util-linux zip unzip curl
+  coturn nginx-light wrk iproute2 util-linux zip unzip curl \
+  clang libclang-rt-14-dev llvm
 
-.PHONY: deps build web native run test test-native test-web test-e2e check-windows clean
+.PHONY: deps build web native run test test-native test-web test-e2e check-windows fuzz clean
 
 deps:
 	@tools/install-deps $(DEB_PACKAGES)
@@ -36,6 +39,11 @@ run: build
 
 test: build
 	@tools/run-tests $(BUILD)
+
+# Every fuzz target over its seed corpus, then fresh for FUZZ_SECONDS each; findings and the
+# inputs worth keeping land in $(BUILD)/fuzz-results.
+fuzz: deps
+	@tools/netless env FUZZ_SECONDS=$(FUZZ_SECONDS) tools/test-fuzz $(BUILD) $(BUILD)/fuzz-results
 
 check-windows: deps
 	@tools/check-windows

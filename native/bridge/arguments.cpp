@@ -4,13 +4,16 @@ namespace brisel {
 namespace {
 
 // Tracks where we are while parsing so objects with a member given twice can be named by their
-// JSON pointer; the JSON library itself silently keeps one of the two.
+// JSON pointer; the JSON library itself silently keeps one of the two. Each frame keeps only its
+// own token: a pointer is spelled out only for an object that has a duplicate, once, so the work
+// stays proportional to the text however it is nested.
 struct Frame {
   bool isObject = false;
-  std::string pointer;
+  std::string token;  // this value's key or index in its parent, escaped; empty for the root
   std::set<std::string> keys;
   std::string lastKey;
   long index = -1;
+  bool duplicateNoted = false;
 };
 
 std::string escapePointerToken(const std::string& token) {
@@ -21,6 +24,12 @@ std::string escapePointerToken(const std::string& token) {
     else out += c;
   }
   return out;
+}
+
+std::string pointerOf(const std::vector<Frame>& stack) {
+  std::string pointer;
+  for (std::size_t i = 1; i < stack.size(); ++i) pointer += "/" + stack[i].token;
+  return pointer;
 }
 
 }  // namespace
@@ -35,11 +44,10 @@ Arguments Arguments::parse(std::string_view command, std::string_view text) {
 
   std::vector<Frame> stack;
   std::set<std::string> duplicated;
-  auto childPointer = [&]() -> std::string {
+  auto childToken = [&]() -> std::string {
     if (stack.empty()) return "";
     Frame& parent = stack.back();
-    if (parent.isObject) return parent.pointer + "/" + escapePointerToken(parent.lastKey);
-    return parent.pointer + "/" + std::to_string(parent.index);
+    return parent.isObject ? escapePointerToken(parent.lastKey) : std::to_string(parent.index);
   };
   auto noteArrayElement = [&]() {
     if (!stack.empty() && !stack.back().isObject) ++stack.back().index;
@@ -48,10 +56,14 @@ Arguments Arguments::parse(std::string_view command, std::string_view text) {
     switch (event) {
       case Json::parse_event_t::object_start:
       case Json::parse_event_t::array_start: {
+        // Checked before the value is built: arguments never nest this deep, and deeper text
+        // would only cost the parser and every later copy and dump of it.
+        if (stack.size() >= kMaxArgumentDepth)
+          throw ArgumentError("Command \"" + cmd + "\": the arguments are nested too deeply.");
         noteArrayElement();
         Frame frame;
         frame.isObject = event == Json::parse_event_t::object_start;
-        frame.pointer = childPointer();
+        frame.token = childToken();
         stack.push_back(std::move(frame));
         break;
       }
@@ -62,7 +74,10 @@ Arguments Arguments::parse(std::string_view command, std::string_view text) {
       case Json::parse_event_t::key: {
         Frame& frame = stack.back();
         std::string key = parsed.get<std::string>();
-        if (!frame.keys.insert(key).second) duplicated.insert(frame.pointer);
+        if (!frame.keys.insert(key).second && !frame.duplicateNoted) {
+          duplicated.insert(pointerOf(stack));
+          frame.duplicateNoted = true;
+        }
         frame.lastKey = std::move(key);
         break;
       }

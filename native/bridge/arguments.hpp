@@ -17,10 +17,13 @@ class ArgumentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How deep objects and lists may nest in an argument text (the argument object itself is 1).
+inline constexpr std::size_t kMaxArgumentDepth = 64;
+
 class Arguments {
  public:
   // Parses the call's argument text. Empty text means no arguments. Fails (ArgumentError) when
-  // the text is not JSON or not an object.
+  // the text is not JSON, not an object, or nested deeper than kMaxArgumentDepth.
   static Arguments parse(std::string_view command, std::string_view text);
   Arguments(std::string command, Json object, std::set<std::string> duplicated);
 

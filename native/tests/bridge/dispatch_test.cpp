@@ -123,6 +123,36 @@ TEST(Arguments, RecordsObjectsWithAMemberGivenTwice) {
   EXPECT_FALSE(args.hasDuplicatedMember(""));
 }
 
+TEST(Arguments, NamesDuplicatesBelowEscapedKeys) {
+  Arguments args = Arguments::parse("x", R"({"a/b":{"c~d":[{"k":1},{"k":1,"k":2,"k":3}]}})");
+  EXPECT_TRUE(args.hasDuplicatedMember("/a~1b/c~0d/1"));
+  EXPECT_FALSE(args.hasDuplicatedMember("/a~1b/c~0d/0"));
+  EXPECT_FALSE(args.hasDuplicatedMember("/a~1b"));
+}
+
+TEST(Dispatch, DeeplyNestedArgumentsAreRefusedBeforeDecoding) {
+  // A deep text once took minutes and gigabytes (every level copied its parent's pointer).
+  auto nested = [](std::size_t lists) {
+    return R"({"events":)" + std::string(lists, '[') + std::string(lists, ']') + "}";
+  };
+  struct Case {
+    std::size_t lists;
+    const char* error;
+  };
+  const Case cases[] = {
+      // 63 lists under the argument object: 64 levels, still decoded (element 0 is a list).
+      {63, "Command \"remote_control_input_batch\": argument \"events\" element 0 is not a valid remote "
+           "input event: it is not an object."},
+      {64, "Command \"remote_control_input_batch\": the arguments are nested too deeply."},
+      {200000, "Command \"remote_control_input_batch\": the arguments are nested too deeply."},
+  };
+  for (const Case& c : cases) {
+    Answer a = call("remote_control_input_batch", nested(c.lists));
+    ASSERT_FALSE(a.ok()) << c.lists;
+    EXPECT_EQ(a.errorText(), c.error) << c.lists;
+  }
+}
+
 TEST(Arguments, KeepsKeyOrder) {
   Arguments args = Arguments::parse("x", R"({"z":1,"a":2,"m":3})");
   EXPECT_EQ(args.object().dump(), R"({"z":1,"a":2,"m":3})");
