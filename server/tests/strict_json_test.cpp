@@ -1,7 +1,7 @@
 // The strict JSON reader on its own: what it refuses, where its bounds lie, what it keeps.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "strict_json.hpp"
@@ -104,12 +104,13 @@ TEST(StrictJson, HugeInputsStopEarlyOrParseInLinearTime) {
     std::string body = "{";
     for (int i = 0; body.size() < (1u << 20) - 16; ++i) body += (i ? "," : "") + std::string("\"") + short_key(i) + "\":1";
     body += "}";
-    const auto start = std::chrono::steady_clock::now();
+    // CPU time, so that a loaded machine does not decide the outcome.
+    const std::clock_t start = std::clock();
     auto got = parse_strict_json(body, JsonLimits{64, 1000000});
-    const auto took = std::chrono::steady_clock::now() - start;
+    const double took_s = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     ASSERT_TRUE(got.ok());
     EXPECT_GT(got.value.size(), 120000u);
-    EXPECT_LT(took, std::chrono::seconds(2)) << "linear parsing of 1 MiB should take milliseconds";
+    EXPECT_LT(took_s, 2.0) << "linear parsing of 1 MiB should take milliseconds";
 }
 
 }  // namespace

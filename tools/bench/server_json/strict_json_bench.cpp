@@ -5,8 +5,9 @@
 // Bodies: a 1 MiB object of ~130k keys (the hostile case), the same refused at the default
 // member bound, and a batch of 128 control events (the hot path).
 //   brisel-bench-strict-json [ROUNDS]
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -19,14 +20,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: on a shared, loaded machine wall time mostly measures the others.
+double cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 double median_ms(int rounds, const std::function<void()>& f) {
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
+        const double start = cpu_ms();
         f();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ms.push_back(cpu_ms() - start);
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -58,7 +64,7 @@ std::string control_batch() {
 }
 
 void row(const char* what, double strict_ms, const char* anchor, double anchor_ms) {
-    std::printf("%-44s strict %9.3f ms   %-22s %9.3f ms   ratio %.2f\n", what, strict_ms, anchor, anchor_ms,
+    std::printf("%-44s strict %9.3f ms   %-22s %9.3f ms   ratio %.2f  (CPU time, median)\n", what, strict_ms, anchor, anchor_ms,
                 strict_ms / anchor_ms);
 }
 
