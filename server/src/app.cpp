@@ -4,10 +4,13 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
 
+#include "disk.hpp"
 #include "store/schema.hpp"
 
 namespace brisel {
@@ -51,8 +54,7 @@ std::optional<std::string> App::open() {
     std::error_code ec;
     for (const auto& dir : {fs::path(cfg.data_dir), fs::path(cfg.data_dir) / "tmp", fs::path(cfg.data_dir) / "files",
                             fs::path(cfg.data_dir) / "games"}) {
-        fs::create_directories(dir, ec);
-        if (ec) return "cannot create " + dir.string() + ": " + ec.message();
+        if (!make_private_dir(dir.string())) return "cannot create " + dir.string() + ": " + std::strerror(errno);
     }
     // Uploads cut off by a crash are left in tmp; they were never listed, so they simply go.
     for (const auto& entry : fs::directory_iterator(fs::path(cfg.data_dir) / "tmp", ec)) fs::remove_all(entry, ec);

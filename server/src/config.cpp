@@ -50,6 +50,14 @@ double parse_seconds(const std::string& v) {
     return d;
 }
 
+// A whole number of at least 1 (a bound of 0 would refuse everything).
+std::size_t positive_count(const std::string& v) {
+    std::size_t pos = 0;
+    unsigned long n = std::stoul(v, &pos);
+    if (pos != v.size() || n == 0 || v[0] == '-') throw std::invalid_argument("bad count");
+    return n;
+}
+
 struct Option {
     const char* flag;
     const char* env;
@@ -94,6 +102,14 @@ std::vector<Option> options() {
          [](Config& c, const std::string& v) { c.max_upload = parse_size(v); }},
         {"--max-json-body", "BRISEL_SERVER_MAX_JSON_BODY", "largest JSON request body (1M)",
          [](Config& c, const std::string& v) { c.max_json_body = parse_size(v); }},
+        {"--max-json-depth", "BRISEL_SERVER_MAX_JSON_DEPTH",
+         "deepest nesting of a JSON body or WebSocket message (64)",
+         [](Config& c, const std::string& v) { c.max_json_depth = positive_count(v); }},
+        {"--max-json-members", "BRISEL_SERVER_MAX_JSON_MEMBERS", "most members in one JSON object (1000)",
+         [](Config& c, const std::string& v) { c.max_json_members = positive_count(v); }},
+        {"--max-message-length", "BRISEL_SERVER_MAX_MESSAGE_LENGTH",
+         "most characters in one chat message (8000)",
+         [](Config& c, const std::string& v) { c.max_message_length = positive_count(v); }},
         {"--max-frame", "BRISEL_SERVER_MAX_FRAME", "largest screen frame (4M)",
          [](Config& c, const std::string& v) { c.max_frame = parse_size(v); }},
         {"--max-header", "BRISEL_SERVER_MAX_HEADER", "largest request header (16K)",

@@ -19,6 +19,9 @@ struct Config {
     int threads = 0;                              // 0: one per core
     std::uint64_t max_upload = 4ull << 30;        // file shares and game packages
     std::uint64_t max_json_body = 1u << 20;
+    std::size_t max_json_depth = 64;              // nesting of request bodies and WebSocket messages
+    std::size_t max_json_members = 1000;          // members of one JSON object
+    std::size_t max_message_length = 8000;        // characters of one chat message
     std::uint64_t max_frame = 4u << 20;           // screen JPEG
     std::uint64_t max_header = 16u << 10;
     std::uint64_t max_signal_message = 64u << 10; // one stored signaling message

@@ -1,6 +1,7 @@
 #include "disk.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,9 +40,22 @@ bool place_replacing(const std::string& temp, const std::string& final_path) {
 }
 
 bool make_dirs(const std::string& dir) {
+    // Each missing folder is made 0700 at once (not widened by the umask and narrowed later):
+    // users' files and the database are nobody else's business on a shared machine.
+    std::filesystem::path path(dir);
+    std::filesystem::path built;
+    for (const auto& part : path) {
+        built /= part;
+        if (part.empty() || part == "/") continue;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return !ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+bool make_private_dir(const std::string& dir) {
+    if (!make_dirs(dir)) return false;
+    return ::chmod(dir.c_str(), 0700) == 0;
 }
 
 }  // namespace brisel

@@ -6,15 +6,22 @@
 
 namespace brisel {
 
-ojson parse_body_object(const Request& req) {
-    ojson body;
-    try {
-        body = ojson::parse(req.body);
-    } catch (const std::exception&) {
-        throw HttpError(400, "Invalid JSON.");
+const char* json_fault_text(JsonFault fault) {
+    switch (fault) {
+        case JsonFault::too_deep: return "Request body is nested too deeply.";
+        case JsonFault::too_many_members: return "Request body has too many members.";
+        case JsonFault::duplicate_member: return "Request body has a member given twice.";
+        case JsonFault::syntax:
+        case JsonFault::none: break;
     }
-    if (!body.is_object()) throw HttpError(400, "Invalid JSON: expected an object.");
-    return body;
+    return "Invalid JSON.";
+}
+
+ojson parse_body_object(const Request& req) {
+    StrictJson parsed = parse_strict_json(req.body, req.json_limits);
+    if (!parsed.ok()) throw HttpError(400, json_fault_text(parsed.fault));
+    if (!parsed.value.is_object()) throw HttpError(400, "Invalid JSON: expected an object.");
+    return std::move(parsed.value);
 }
 
 std::string text_member(const ojson& body, const char* key, bool required) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "response.hpp"
+#include "strict_json.hpp"
 #include "text.hpp"
 
 namespace brisel {
@@ -27,6 +28,7 @@ struct Request {
     std::string body;
     std::string range;                  // "Range" header
     std::optional<UploadedBody> upload;
+    JsonLimits json_limits;             // the server's bounds for JSON bodies
 };
 
 // Called exactly once with the answer, from any thread.
@@ -38,8 +40,11 @@ struct HttpError : std::runtime_error {
     HttpError(int s, const std::string& text) : std::runtime_error(text), status(s) {}
 };
 
-// Strict JSON body reading: an object, with typed members.
+// Strict JSON body reading (parse_strict_json within the request's limits): an object, with
+// typed members. Refusals are HttpError 400 with a text the client shows.
 ojson parse_body_object(const Request& req);
+// The refusal text of a JSON fault (syntax, depth, members, duplicates).
+const char* json_fault_text(JsonFault fault);
 std::string text_member(const ojson& body, const char* key, bool required = true);
 bool flag_member(const ojson& body, const char* key);  // missing means false
 std::int64_t integer_member(const ojson& body, const char* key, bool required = true);

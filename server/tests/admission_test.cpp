@@ -144,6 +144,32 @@ TEST_F(ServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) {
     EXPECT_EQ(fetch("/health").status, 200);
 }
 
+TEST_F(ServerTest, BadChunkedBodiesAreAnswered400AndStoreNothing) {
+    std::string room = friends("alice", "bob");
+    std::string session;
+    for (const auto& h : session_of("alice")) session += h + "\r\n";
+    const std::string targets[] = {"/chat/" + room, "/files/" + room + "?name=a.bin&from=alice"};
+    const std::string bodies[] = {
+        "zz\r\n{}\r\n0\r\n\r\n",                     // not a hexadecimal size
+        "-2\r\n{}\r\n0\r\n\r\n",                     // a sign
+        "fffffffffffffffffffff\r\n{}\r\n0\r\n\r\n",  // more than 64 bits
+        "2\r\n{}XX0\r\n\r\n",                          // no line end after the data
+    };
+    for (const auto& target : targets) {
+        for (const auto& body : bodies) {
+            RawConnection c(server->port());
+            c.send("POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + session +
+                   "Transfer-Encoding: chunked\r\n\r\n" + body);
+            std::string answer = c.read_all(3000);
+            EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << target << " " << body << " -> " << answer;
+            EXPECT_NE(answer.find(R"({"ok":false,"error":"Malformed request."})"), std::string::npos) << answer;
+        }
+    }
+    EXPECT_EQ(fetch("/chat/" + room + "?after=0").json_body()["messages"].size(), 0u);
+    EXPECT_EQ(fetch("/files/" + room).json_body()["files"].size(), 0u);
+    EXPECT_EQ(fetch("/health").status, 200);
+}
+
 class SmallBodyTest : public ServerTest {
 protected:
     std::vector<std::string> server_args() override { return {"--max-json-body", "1K"}; }

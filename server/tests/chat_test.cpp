@@ -146,5 +146,33 @@ TEST_F(ShortTypingLapseTest, ReadsKeepTheLargestIdAndTypingLapsesUnlessRenewed) 
     EXPECT_EQ(fetch("/chat/" + room + "/presence?name=bob").json_body()["typing"], json::array());
 }
 
+TEST_F(ServerTest, MessageTextIsCappedAt8000Characters) {
+    std::string room = friends("alice", "bob");
+    std::string accents;
+    for (int i = 0; i < 8000; ++i) accents += "\u00e9";  // 8000 characters in 16000 bytes
+    auto ok = post("/chat/" + room, {{"name", "alice"}, {"text", accents}});
+    EXPECT_EQ(ok.json_body()["ok"], true) << ok.body.substr(0, 200);
+    for (const std::string& text : {std::string(8001, 'a'), accents + "!", std::string(900000, 'x')}) {
+        auto r = post("/chat/" + room, {{"name", "alice"}, {"text", text}});
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(refusal(r), "Message is too long: at most 8000 characters.");
+    }
+    auto all = fetch("/chat/" + room + "?after=0").json_body();
+    ASSERT_EQ(all["messages"].size(), 1u);
+    EXPECT_EQ(all["messages"][0]["text"].get<std::string>().size(), 16000u);
+}
+
+class ShortMessagesTest : public ServerTest {
+protected:
+    std::vector<std::string> server_args() override { return {"--max-message-length", "5"}; }
+};
+
+TEST_F(ShortMessagesTest, TheCapIsASetting) {
+    std::string room = friends("alice", "bob");
+    EXPECT_EQ(post("/chat/" + room, {{"name", "alice"}, {"text", "hello"}}).json_body()["ok"], true);
+    EXPECT_EQ(refusal(post("/chat/" + room, {{"name", "alice"}, {"text", "hello!"}})),
+              "Message is too long: at most 5 characters.");
+}
+
 }  // namespace
 }  // namespace brisel::test

@@ -62,6 +62,53 @@ TEST_F(FilesTest, TypesComeFromTheExtension) {
     }
 }
 
+TEST_F(FilesTest, ActiveTypesAreDownloadsAndNoFileAnswerRunsScript) {
+    // Anything a browser could run as markup or script is a download; pictures, audio, video,
+    // plain text and PDF stay viewable inline. Every file answer forbids sniffing and script.
+    struct Case {
+        std::string name, type;
+        bool download;
+    } cases[] = {
+        {"page.html", "text/html; charset=utf-8", true},
+        {"old.HTM", "text/html; charset=utf-8", true},
+        {"logo.svg", "image/svg+xml", true},
+        {"feed.xml", "application/xml", true},
+        {"tool.js", "text/javascript; charset=utf-8", true},
+        {"style.css", "text/css; charset=utf-8", true},
+        {"data.json", "application/json", true},
+        {"noext", "application/octet-stream", true},
+        {"shot.png", "image/png", false},
+        {"photo.JPG", "image/jpeg", false},
+        {"song.mp3", "audio/mpeg", false},
+        {"clip.mp4", "video/mp4", false},
+        {"notes.txt", "text/plain; charset=utf-8", false},
+        {"manual.pdf", "application/pdf", false},
+    };
+    for (const auto& c : cases) {
+        auto up = upload(c.name, "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>").json_body();
+        ASSERT_EQ(up["ok"], true) << c.name;
+        const std::string address = up["file"]["url"].get<std::string>();
+        for (const std::string& query : {"", "?dl=1"}) {
+            auto got = fetch(address + query);
+            EXPECT_EQ(got.status, 200) << c.name << query;
+            EXPECT_EQ(got.header("content-type"), c.type) << c.name;
+            const bool download = c.download || !query.empty();
+            EXPECT_EQ(got.header("content-disposition").rfind("attachment; filename=\"" + c.name + "\"", 0) == 0, download)
+                << c.name << query << ": " << got.header("content-disposition");
+            EXPECT_EQ(got.header("x-content-type-options"), "nosniff") << c.name;
+            EXPECT_EQ(got.header("content-security-policy"), "default-src 'none'; sandbox") << c.name;
+        }
+    }
+    // Byte ranges (seeking in players) carry the same headers.
+    auto up = upload("clip.webm", "0123456789").json_body();
+    auto part = get(url(up["file"]["url"].get<std::string>()), {"Range: bytes=2-4"});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, "234");
+    EXPECT_EQ(part.header("content-disposition"), "");
+    EXPECT_EQ(part.header("x-content-type-options"), "nosniff");
+    EXPECT_EQ(part.header("content-security-policy"), "default-src 'none'; sandbox");
+}
+
 TEST_F(FilesTest, ATakenNameGetsANumberAndNothingIsOverwritten) {
     EXPECT_EQ(upload("build.zip", "one").json_body()["file"]["name"], "build.zip");
     EXPECT_EQ(upload("build.zip", "two", "bob").json_body()["file"]["name"], "build (2).zip");

@@ -2,6 +2,7 @@
 // Shared test set-up: a running server and helpers for users, friendships and rooms.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,13 @@ protected:
         auto r = post("/friends/register",
                       {{"name", name}, {"display", name}, {"password", password}, {"role", "user"}, {"mode", "create"}});
         ASSERT_EQ(r.json_body().value("ok", false), true) << r.body;
+        if (auto j = r.json_body(); j.contains("session") && j["session"].is_string()) sessions[name] = j["session"];
+    }
+    // The session header of a user made by create_user, for requests sent outside post/fetch
+    // (raw bytes, hand-written bodies); empty while the server hands out no sessions.
+    Headers session_of(const std::string& name) const {
+        auto it = sessions.find(name);
+        return it == sessions.end() ? Headers{} : Headers{"X-Brisel-Session: " + it->second};
     }
     // Two new users who are friends; answers their room id.
     std::string friends(const std::string& a, const std::string& b) {
@@ -44,6 +52,7 @@ protected:
     }
 
     std::unique_ptr<ServerProcess> server;
+    std::map<std::string, std::string> sessions;  // user name -> session from the register answer
 };
 
 // The error text of a refusal, checking that it is a JSON {"ok":false,"error":...}.

@@ -56,6 +56,20 @@ TEST_F(GamesTest, PublishingAssemblesAManifestWithServerDigests) {
     EXPECT_EQ(list[0], m);
 }
 
+TEST_F(GamesTest, PackagesAreServedAsDownloadsThatRunNoScript) {
+    // A package is whatever bytes the publisher sent: never shown inline, sniffed or run.
+    publish("name=Page&game_id=page&platform=windows-x86_64&launch=a.exe&version=1", "<html><script>alert(1)</script>");
+    auto m = fetch("/games/manifest/page.json").json_body();
+    auto got = fetch(m["packages"]["windows-x86_64"]["url"].get<std::string>());
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, "<html><script>alert(1)</script>");
+    EXPECT_EQ(got.header("content-type"), "application/zip");
+    EXPECT_EQ(got.header("content-disposition"),
+              "attachment; filename=\"page-windows-x86_64.zip\"; filename*=UTF-8''page-windows-x86_64.zip");
+    EXPECT_EQ(got.header("x-content-type-options"), "nosniff");
+    EXPECT_EQ(got.header("content-security-policy"), "default-src 'none'; sandbox");
+}
+
 TEST_F(GamesTest, TheNewestVersionWinsAndNetworkComesFromTheSettingsFile) {
     publish("name=Old&game_id=kart&platform=windows-x86_64&launch=kart.exe&version=1700000000", "old");
     publish("name=Kart&game_id=kart&platform=windows-x86_64&launch=kart2.exe&version=1800000000", "new");

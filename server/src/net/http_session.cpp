@@ -24,6 +24,14 @@ std::chrono::steady_clock::duration seconds(double s) {
 
 const char* const kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
+// A body the parser could not read (a bad chunk size, say) earns an answer; a client that
+// went away mid-body (partial message, reset, time-out) does not.
+bool malformed_body(beast::error_code ec) {
+    if (ec.category() != http::make_error_code(http::error::bad_chunk).category()) return false;
+    return ec != http::error::partial_message && ec != http::error::end_of_stream && ec != http::error::need_more &&
+           ec != http::error::body_limit;
+}
+
 }  // namespace
 
 bool origin_allowed(const std::vector<std::string>& patterns, const std::string& origin) {
@@ -147,6 +155,7 @@ void HttpSession::on_header(beast::error_code ec) {
     if (!segments || !query) return fail_with(400, "Invalid address.");
     req_.segments = std::move(*segments);
     req_.query = std::move(*query);
+    req_.json_limits = JsonLimits{app_.cfg.max_json_depth, app_.cfg.max_json_members};
 
     if (h.method() == http::verb::options) return answer_preflight();
     plan_ = plan_route(req_.method, req_.segments);
@@ -234,7 +243,7 @@ void HttpSession::read_body() {
         upload_->body_limit(app_.cfg.max_upload);
         upload_temp_ = app_.temp_path();
         auto& body = upload_->get().body();
-        body.fd = ::open(upload_temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        body.fd = ::open(upload_temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         body.hash = plan_.hash_upload;
         crypto_hash_sha256_init(&body.sha);
         if (body.fd < 0) {
@@ -268,6 +277,7 @@ void HttpSession::read_text_body() {
     http::async_read(stream_, buffer_, *text_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec == http::error::body_limit)
             return self->fail_with(413, self->plan_.body == BodyKind::frame ? "Frame too large." : "Request body too large.");
+        if (malformed_body(ec)) return self->fail_with(400, "Malformed request.");
         if (ec) return self->close();
         self->req_.body = std::move(self->text_->get().body());
         self->dispatch();
@@ -283,6 +293,7 @@ void HttpSession::read_upload_some() {
 
 void HttpSession::on_upload_some(beast::error_code ec) {
     if (ec == http::error::body_limit) return fail_with(413, "Upload too large.");
+    if (malformed_body(ec)) return fail_with(400, "Malformed request.");
     if (ec) {
         if (ec.category() == boost::system::generic_category())
             return fail_with(500, "Couldn't store the upload.");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "strict_json.hpp"
 #include "text.hpp"
 
 namespace brisel {
@@ -60,9 +61,13 @@ void WebSocketSession::on_read(beast::error_code ec) {
     if (ec) return drop();
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    // Frames that are not {"events":[objects...]} are ignored; the socket stays open.
-    ojson msg = ojson::parse(text, nullptr, false);
-    if (ws_.got_text() && msg.is_object()) {
+    // Frames that are not {"events":[objects...]} are ignored; the socket stays open. The
+    // strict reader refuses deep nesting, huge objects and repeated members before any copy.
+    StrictJson parsed;
+    if (ws_.got_text())
+        parsed = parse_strict_json(text, JsonLimits{app_.cfg.max_json_depth, app_.cfg.max_json_members});
+    ojson& msg = parsed.value;
+    if (parsed.ok() && msg.is_object()) {
         auto events = msg.find("events");
         if (events != msg.end() && events->is_array()) {
             ojson objects = ojson::array();

@@ -16,6 +16,9 @@ void chat_send(App& app, Request& req, const Reply& reply) {
     ojson body = parse_body_object(req);
     std::string name = require_member(room, text_member(body, "name"));
     std::string text = text_member(body, "text", false);
+    if (utf8_length(text) > app.cfg.max_message_length)
+        throw HttpError(400, "Message is too long: at most " + std::to_string(app.cfg.max_message_length) +
+                                 " characters.");
     std::optional<std::string> file, launch;
     if (auto it = body.find("file"); it != body.end() && !it->is_null()) {
         if (!it->is_object()) throw HttpError(400, "Invalid file: expected an object.");

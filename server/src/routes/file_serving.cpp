@@ -88,4 +88,21 @@ std::optional<Response> serve_file(const std::string& path, const std::string& f
     return r;
 }
 
+bool viewable_inline(const std::string& content_type) {
+    auto starts = [&](const char* prefix) { return content_type.rfind(prefix, 0) == 0; };
+    if (starts("image/svg")) return false;
+    if (starts("image/") || starts("audio/") || starts("video/") || starts("application/pdf")) return true;
+    return starts("text/plain");
+}
+
+std::optional<Response> serve_user_file(const std::string& path, const std::string& file_name,
+                                        const std::string& range, bool download) {
+    const bool attachment = download || !viewable_inline(content_type_for(file_name));
+    auto r = serve_file(path, file_name, range, attachment);
+    if (!r) return r;
+    r->headers.push_back({"X-Content-Type-Options", "nosniff"});
+    r->headers.push_back({"Content-Security-Policy", "default-src 'none'; sandbox"});
+    return r;
+}
+
 }  // namespace brisel

@@ -158,7 +158,7 @@ void files_download(App& app, Request& req, const Reply& reply) {
     if (!record) throw HttpError(404, "File not found.");
     auto dl = req.query.find("dl");
     bool attachment = dl != req.query.end() && (dl->second == "1" || dl->second == "true");
-    auto r = serve_file(app.files_dir(room.id) + "/" + record->name, record->name, req.range, attachment);
+    auto r = serve_user_file(app.files_dir(room.id) + "/" + record->name, record->name, req.range, attachment);
     if (!r) throw HttpError(404, "File not found.");
     reply(std::move(*r));
 }

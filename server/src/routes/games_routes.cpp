@@ -148,7 +148,7 @@ void games_package(App& app, Request& req, const Reply& reply) {
         throw HttpError(404, "Package not found.");
     auto p = app.games.package(id, platform, version);
     if (!p) throw HttpError(404, "Package not found.");
-    auto r = serve_file(app.games_dir() + "/" + p->file, id + "-" + platform + ".zip", req.range, false);
+    auto r = serve_user_file(app.games_dir() + "/" + p->file, id + "-" + platform + ".zip", req.range, false);
     if (!r) throw HttpError(404, "Package not found.");
     reply(std::move(*r));
 }

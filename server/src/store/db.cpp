@@ -1,6 +1,9 @@
 #include "store/db.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -52,7 +55,21 @@ bool Stmt::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLIT
 
 Db::~Db() { close(); }
 
+namespace {
+// SQLite creates its files with 0644 and gives the WAL and shared-memory files the mode of
+// the database file: creating that one 0600 first (and narrowing old ones) covers all three.
+void make_private(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) ::chmod((path + suffix).c_str(), 0600);
+}
+}  // namespace
+
 std::optional<std::string> Db::open(const std::string& path, bool sync_full) {
+    if (!path.empty() && path != ":memory:") make_private(path);
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
