@@ -27,6 +27,7 @@ struct Request {
     std::string body;
     std::string range;                  // "Range" header
     std::optional<UploadedBody> upload;
+    std::string peer;                   // the client's address, for limits per address
 };
 
 // Called exactly once with the answer, from any thread.

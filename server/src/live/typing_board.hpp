@@ -7,18 +7,32 @@
 #include <unordered_map>
 #include <vector>
 
+#include "live/live_memory.hpp"
+
 namespace brisel {
 
 class TypingBoard {
 public:
-    explicit TypingBoard(std::chrono::milliseconds lifetime = std::chrono::seconds(6)) : lifetime_(lifetime) {}
-    void set(const std::string& room, const std::string& name, bool typing);
+    using Clock = std::chrono::steady_clock;
+    explicit TypingBoard(LiveMemory& memory, std::chrono::milliseconds lifetime = std::chrono::seconds(6))
+        : lifetime_(lifetime), memory_(memory) {}
+    ~TypingBoard();
+    // False when a new mark does not fit in the live memory budget.
+    bool set(const std::string& room, const std::string& name, bool typing);
     std::vector<std::string> typing(const std::string& room);
+    // Drops lapsed marks of every room, also of rooms nobody looks at any more.
+    void sweep(Clock::time_point now);
 
 private:
+    using Marks = std::map<std::string, Clock::time_point>;
+    static std::uint64_t cost(const std::string& room, const std::string& name) {
+        return room.size() + name.size() + LiveMemory::entry_overhead;
+    }
+
     std::chrono::milliseconds lifetime_;
+    LiveMemory& memory_;
     std::mutex mutex_;
-    std::unordered_map<std::string, std::map<std::string, std::chrono::steady_clock::time_point>> rooms_;
+    std::unordered_map<std::string, Marks> rooms_;
 };
 
 }  // namespace brisel
