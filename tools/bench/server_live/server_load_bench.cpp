@@ -351,23 +351,38 @@ StepResult run_step(const Options& o, const std::string& binary, bool anchor, in
     return r;
 }
 
-// Steps the client count up until p99 passes the limit (or errors appear); answers the largest
-// count held and prints every step.
-int find_capacity(const Options& o, const std::string& binary, bool anchor, const char* label) {
-    int held = 0;
-    for (int n = o.start; n <= o.max; n += o.step) {
-        auto r = run_step(o, binary, anchor, n);
-        const bool ok = r.p99 < o.p99_limit_ms && r.errors * 1000 <= static_cast<std::uint64_t>(r.per_second * o.seconds);
-        std::printf("  %-7s %5d clients  %8.0f req/s  p50 %6.2f ms  p99 %7.2f ms  server CPU %5.1f %%  RSS %4ld MiB"
-                    "  errors %llu%s%s  %s\n",
-                    label, r.clients, r.per_second, r.p50, r.p99, r.cpu_percent, r.rss_mib,
-                    static_cast<unsigned long long>(r.errors), r.first_error.empty() ? "" : " first: ",
-                    r.first_error.c_str(), ok ? "held" : "NOT held");
-        std::fflush(stdout);
-        if (!ok) break;
-        held = n;
+bool held(const Options& o, const StepResult& r) {
+    return r.p99 < o.p99_limit_ms && r.errors * 1000 <= static_cast<std::uint64_t>(r.per_second * o.seconds);
+}
+
+void print_step(const Options& o, const char* label, const StepResult& r) {
+    std::printf("  %-7s %5d clients  %8.0f req/s  p50 %6.2f ms  p99 %7.2f ms  server CPU %5.1f %%  RSS %4ld MiB"
+                "  errors %llu%s%s  %s\n",
+                label, r.clients, r.per_second, r.p50, r.p99, r.cpu_percent, r.rss_mib,
+                static_cast<unsigned long long>(r.errors), r.first_error.empty() ? "" : " first: ", r.first_error.c_str(),
+                held(o, r) ? "held" : "NOT held");
+    std::fflush(stdout);
+}
+
+// Steps the client count up; at each count the server and the anchor run one after the other,
+// so a change in the machine's other load hits both alike. Stops once neither holds; answers
+// the largest count each held.
+std::pair<int, int> find_capacity(const Options& o) {
+    int server_held = 0, anchor_held = 0;
+    bool server_on = true, anchor_on = !o.anchor.empty();
+    for (int n = o.start; n <= o.max && (server_on || anchor_on); n += o.step) {
+        if (server_on) {
+            auto r = run_step(o, o.server, false, n);
+            print_step(o, "server", r);
+            if (held(o, r)) server_held = n; else server_on = false;
+        }
+        if (anchor_on) {
+            auto r = run_step(o, o.anchor, true, n);
+            print_step(o, "anchor", r);
+            if (held(o, r)) anchor_held = n; else anchor_on = false;
+        }
     }
-    return held;
+    return {server_held, anchor_held};
 }
 
 // ---- every endpoint alone, closed-loop ----------------------------------------------------
@@ -409,21 +424,37 @@ AloneResult run_alone(const Options& o, int port, const std::vector<std::string>
     return {static_cast<double>(samples.size()) / elapsed, percentile(samples, 0.99), stats.errors};
 }
 
-void endpoints_alone(const Options& o, const std::string& binary, bool anchor, const char* label,
-                     std::map<std::string, double>& rates) {
-    const std::string data = fresh_copy(o, anchor ? "anchor" : "server", anchor);
-    test::ServerProcess server({"--threads", "2"}, data, binary);
-    const auto sessions = load_sessions(data);
+// Both servers run side by side, idle but for the one being measured; each endpoint is
+// measured on the server and then on the anchor.
+void endpoints_alone(const Options& o, std::map<std::string, double>& server_rates,
+                     std::map<std::string, double>& anchor_rates) {
+    const std::string server_data = fresh_copy(o, "server", false);
+    test::ServerProcess server({"--threads", "2"}, server_data, o.server);
+    std::unique_ptr<test::ServerProcess> anchor;
+    std::string anchor_data;
+    if (!o.anchor.empty()) {
+        anchor_data = fresh_copy(o, "anchor", true);
+        anchor = std::make_unique<test::ServerProcess>(std::vector<std::string>{"--threads", "2"}, anchor_data, o.anchor);
+    }
+    const auto sessions = load_sessions(server_data);
     const auto tasks = plan_for(0);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         if (tasks[k].label == std::string("unread")) continue;  // the same request as "conversation"
         auto r = run_alone(o, server.port(), sessions, k, 32);
-        rates[tasks[k].label] = r.per_second;
-        std::printf("  %-7s %-13s %8.0f req/s  p99 %7.2f ms  errors %llu\n", label, tasks[k].label, r.per_second, r.p99,
+        server_rates[tasks[k].label] = r.per_second;
+        std::printf("  server  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu\n", tasks[k].label, r.per_second, r.p99,
                     static_cast<unsigned long long>(r.errors));
+        if (anchor) {
+            auto a = run_alone(o, anchor->port(), sessions, k, 32);
+            anchor_rates[tasks[k].label] = a.per_second;
+            std::printf("  anchor  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu\n", tasks[k].label, a.per_second, a.p99,
+                        static_cast<unsigned long long>(a.errors));
+        }
         std::fflush(stdout);
     }
-    fs::remove_all(data);
+    anchor.reset();
+    fs::remove_all(server_data);
+    if (!anchor_data.empty()) fs::remove_all(anchor_data);
 }
 
 Options parse(int argc, char** argv) {
@@ -462,12 +493,10 @@ int main(int argc, char** argv) try {
 
     std::map<std::string, double> alone_server, alone_anchor;
     std::printf("every endpoint alone, 32 connections closed-loop, %.0f s each:\n", o.alone_seconds);
-    endpoints_alone(o, o.server, false, "server", alone_server);
-    if (!o.anchor.empty()) endpoints_alone(o, o.anchor, true, "anchor", alone_anchor);
+    endpoints_alone(o, alone_server, alone_anchor);
 
     std::printf("clients at the polling plan:\n");
-    const int server_held = find_capacity(o, o.server, false, "server");
-    const int anchor_held = o.anchor.empty() ? 0 : find_capacity(o, o.anchor, true, "anchor");
+    const auto [server_held, anchor_held] = find_capacity(o);
 
     std::printf("summary: server held %d clients", server_held);
     if (!o.anchor.empty())
