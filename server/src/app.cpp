@@ -3,8 +3,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include <chrono>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "disk.hpp"
 #include "store/schema.hpp"
+#include "text.hpp"
 
 namespace brisel {
 
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 
 class BlockingPool {
 public:
-    explicit BlockingPool(std::size_t max_pending) : pool_(2), max_pending_(max_pending) {}
+    BlockingPool(std::size_t threads, std::size_t max_pending) : pool_(threads), max_pending_(max_pending) {}
     ~BlockingPool() { pool_.join(); }
     bool run(std::function<void()> job) {
         if (pending_.fetch_add(1) >= max_pending_) {
@@ -40,13 +42,20 @@ private:
     std::atomic<std::size_t> pending_{0};
 };
 
+// Uploads waiting for their fsync and move: each holds only a file name, so many may wait.
+constexpr std::size_t kMaxPendingBlocking = 1024;
+
 App::App(Config c)
     : cfg(std::move(c)),
-      signals(cfg.signal_mailbox_length, cfg.signal_max_age),
-      typing(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(cfg.typing_lapse))),
-      frames(cfg.frame_max_age),
-      control(cfg.control_mailbox_length, cfg.control_max_age),
-      pool_(std::make_unique<BlockingPool>(cfg.max_pending_hashes)) {}
+      live_memory(cfg.live_memory),
+      signals(cfg.signal_mailbox_length, cfg.signal_max_age, live_memory),
+      typing(live_memory, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(cfg.typing_lapse))),
+      frames(cfg.frame_max_age, live_memory),
+      control(cfg.control_mailbox_length, cfg.control_max_age, live_memory),
+      sign_ins({cfg.signin_failures_per_name, cfg.signin_failures_per_address, cfg.signin_window}),
+      hash_pool_(std::make_unique<BlockingPool>(static_cast<std::size_t>(std::max(1, cfg.hash_threads)),
+                                                cfg.max_pending_hashes)),
+      pool_(std::make_unique<BlockingPool>(2, kMaxPendingBlocking)) {}
 
 App::~App() { close(); }
 
@@ -70,12 +79,22 @@ std::optional<std::string> App::open() {
 }
 
 void App::close() {
+    if (hash_pool_) hash_pool_->join();
     if (pool_) pool_->join();
     auto lock = db.lock();
     db.close();
 }
 
+bool App::run_hashing(std::function<void()> job) { return hash_pool_->run(std::move(job)); }
 bool App::run_blocking(std::function<void()> job) { return pool_->run(std::move(job)); }
+
+void App::sweep_live() {
+    const double now = now_seconds();
+    signals.sweep(now);
+    control.sweep(now);
+    frames.sweep(ScreenFrames::Clock::now());
+    typing.sweep(TypingBoard::Clock::now());
+}
 
 std::string App::temp_path() {
     return (fs::path(cfg.data_dir) / "tmp" /

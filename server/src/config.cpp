@@ -145,6 +145,31 @@ std::vector<Option> options() {
         {"--shutdown-grace", "BRISEL_SERVER_SHUTDOWN_GRACE",
          "seconds given to answers in flight at shutdown (5)",
          [](Config& c, const std::string& v) { c.shutdown_grace = parse_seconds(v); }},
+        {"--max-pending-hashes", "BRISEL_SERVER_MAX_PENDING_HASHES",
+         "sign-ins and registrations waiting for a hashing thread before \"busy\" (64)",
+         [](Config& c, const std::string& v) { c.max_pending_hashes = std::stoul(v); }},
+        {"--hash-threads", "BRISEL_SERVER_HASH_THREADS", "threads that hash passwords (2)",
+         [](Config& c, const std::string& v) {
+             c.hash_threads = std::stoi(v);
+             if (c.hash_threads < 1) throw std::invalid_argument("at least one");
+         }},
+        {"--signin-failures-per-name", "BRISEL_SERVER_SIGNIN_FAILURES_PER_NAME",
+         "failed sign-ins of one name within the window before it must wait (5)",
+         [](Config& c, const std::string& v) { c.signin_failures_per_name = std::stoul(v); }},
+        {"--signin-failures-per-address", "BRISEL_SERVER_SIGNIN_FAILURES_PER_ADDRESS",
+         "failed sign-ins from one address within the window before it must wait (20)",
+         [](Config& c, const std::string& v) { c.signin_failures_per_address = std::stoul(v); }},
+        {"--signin-window", "BRISEL_SERVER_SIGNIN_WINDOW", "seconds a failed sign-in is remembered (60)",
+         [](Config& c, const std::string& v) { c.signin_window = parse_seconds(v); }},
+        {"--max-connections", "BRISEL_SERVER_MAX_CONNECTIONS",
+         "open connections; more are answered 503 and closed (10000)",
+         [](Config& c, const std::string& v) {
+             c.max_connections = std::stoul(v);
+             if (c.max_connections < 1) throw std::invalid_argument("at least one");
+         }},
+        {"--live-memory", "BRISEL_SERVER_LIVE_MEMORY",
+         "memory for signaling messages, control events, screen frames and typing marks (256M)",
+         [](Config& c, const std::string& v) { c.live_memory = parse_size(v); }},
         {"--sync", "BRISEL_SERVER_SYNC", "database sync: full (default) or normal",
          [](Config& c, const std::string& v) {
              if (v == "full") c.sync_full = true;

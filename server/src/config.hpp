@@ -37,6 +37,12 @@ struct Config {
     double ws_idle_timeout = 120;
     double shutdown_grace = 5;                    // seconds for answers in flight
     std::size_t max_pending_hashes = 64;
+    int hash_threads = 2;                         // password hashing only (Argon2id, 64 MiB each)
+    std::size_t signin_failures_per_name = 5;     // failed sign-ins remembered per name ...
+    std::size_t signin_failures_per_address = 20; // ... and per client address ...
+    double signin_window = 60;                    // ... for this many seconds
+    std::size_t max_connections = 10000;          // open HTTP and WebSocket connections
+    std::uint64_t live_memory = 256u << 20;       // signals, control events, frames, typing
     bool sync_full = true;                        // SQLite synchronous=FULL
 };
 

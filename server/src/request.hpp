@@ -29,6 +29,7 @@ struct Request {
     std::string range;                  // "Range" header
     std::optional<UploadedBody> upload;
     JsonLimits json_limits;             // the server's bounds for JSON bodies
+    std::string peer;                   // the client's address, for limits per address
 };
 
 // Called exactly once with the answer, from any thread.

@@ -138,7 +138,8 @@ TEST(CorsOrigins, MatchPatternsWithAnyPort) {
 TEST(TypingMarks, LapseSixSecondsAfterTheLastRenewal) {
     using namespace std::chrono_literals;
     auto now = std::chrono::steady_clock::time_point{} + 1h;
-    TypingBoard board(6s, [&] { return now; });
+    LiveMemory memory(1 << 20);
+    TypingBoard board(memory, 6s, [&] { return now; });
     using Names = std::vector<std::string>;
     board.set("dm-alice-bob", "bob", true);
     now += 4s;

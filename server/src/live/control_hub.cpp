@@ -4,8 +4,27 @@
 
 namespace brisel {
 
+namespace {
+std::uint64_t cost(const std::string& json) { return json.size() + LiveMemory::entry_overhead; }
+}  // namespace
+
+ControlHub::~ControlHub() {
+    for (auto& [key, box] : boxes_)
+        while (!box.events.empty()) drop_front(box);
+}
+
+void ControlHub::drop_front(Box& box) {
+    memory_.release(cost(box.events.front().json));
+    box.events.pop_front();
+}
+
 void ControlHub::expire(Box& box, double now) {
-    while (!box.events.empty() && now - box.events.front().at > max_age_) box.events.pop_front();
+    while (!box.events.empty() && now - box.events.front().at > max_age_) drop_front(box);
+}
+
+void ControlHub::sweep(double now) {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, box] : boxes_) expire(box, now);
 }
 
 ControlHub::Posted ControlHub::post(const std::string& key, const std::string& from, const ojson& events,
@@ -17,19 +36,32 @@ ControlHub::Posted ControlHub::post(const std::string& key, const std::string& f
         std::lock_guard lock(mutex_);
         Box& box = boxes_[key];
         expire(box, now);
-        bool first = true;
+        // The whole batch is kept or none of it: a half-relayed batch of input would leave a
+        // key or button down on the other side.
+        std::vector<std::string> stamped_events;
+        std::uint64_t needed = 0;
+        std::int64_t id = box.last_id;
         for (const auto& e : events) {
             ojson stamped = e;
-            stamped["id"] = ++box.last_id;
+            stamped["id"] = ++id;
             stamped["from"] = from;
-            std::string json = stamped.dump(-1, ' ', false, ojson::error_handler_t::replace);
+            stamped_events.push_back(stamped.dump(-1, ' ', false, ojson::error_handler_t::replace));
+            needed += cost(stamped_events.back());
+        }
+        if (!memory_.reserve(needed)) {
+            result.refused = true;
+            result.last_id = box.last_id;
+            return result;
+        }
+        bool first = true;
+        for (auto& json : stamped_events) {
             if (!first) frame += ',';
             frame += json;
             first = false;
-            box.events.push_back({box.last_id, now, std::move(json)});
+            box.events.push_back({++box.last_id, now, std::move(json)});
             ++result.count;
         }
-        while (box.events.size() > max_length_) box.events.pop_front();
+        while (box.events.size() > max_length_) drop_front(box);
         result.last_id = box.last_id;
         // Copy the listeners under the lock, send without it.
         for (auto it = box.peers.begin(); it != box.peers.end();) {

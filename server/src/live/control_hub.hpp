@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "live/live_memory.hpp"
 #include "response.hpp"
 
 namespace brisel {
@@ -22,11 +23,14 @@ public:
 
 class ControlHub {
 public:
-    ControlHub(std::size_t max_length, double max_age) : max_length_(max_length), max_age_(max_age) {}
+    ControlHub(std::size_t max_length, double max_age, LiveMemory& memory)
+        : max_length_(max_length), max_age_(max_age), memory_(memory) {}
+    ~ControlHub();
 
     struct Posted {
         std::int64_t last_id = 0;
         std::size_t count = 0;
+        bool refused = false;  // the live memory budget is spent: nothing was kept or sent
     };
     // Stamps each event with `id` and `from`, keeps them for reads and hands one frame
     // {"events":[...]} to every peer on the key except `sender`. `events` must be an array
@@ -35,6 +39,9 @@ public:
                 double now);
     // {"ok":true,"last_id":N,"events":[...]} for ids above `after`.
     std::string read(const std::string& key, std::int64_t after, double now);
+
+    // Drops expired events of every mailbox, also those nobody reads any more.
+    void sweep(double now);
 
     void join(const std::string& key, const std::shared_ptr<ControlPeer>& peer);
     void leave(const std::string& key, const ControlPeer* peer);
@@ -51,9 +58,11 @@ private:
         std::vector<std::weak_ptr<ControlPeer>> peers;
     };
     void expire(Box& box, double now);
+    void drop_front(Box& box);
 
     std::size_t max_length_;
     double max_age_;
+    LiveMemory& memory_;
     std::mutex mutex_;
     std::unordered_map<std::string, Box> boxes_;
 };

@@ -11,7 +11,7 @@
 
 namespace brisel {
 
-ScreenFrames::ScreenFrames(double max_age_seconds) : max_age_(max_age_seconds) {
+ScreenFrames::ScreenFrames(double max_age_seconds, LiveMemory& memory) : max_age_(max_age_seconds), memory_(memory) {
     auto t = static_cast<unsigned long long>(now_seconds() * 1000);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%llx", t);
@@ -39,7 +39,12 @@ std::shared_ptr<OpenFile> memory_file(const std::string& bytes) {
 
 }  // namespace
 
-std::string ScreenFrames::put(const std::string& key, std::string jpeg) {
+ScreenFrames::~ScreenFrames() {
+    for (auto& [key, entry] : frames_) memory_.release(entry.cost);
+}
+
+std::optional<std::string> ScreenFrames::put(const std::string& key, std::string jpeg) {
+    const std::uint64_t cost = jpeg.size() + key.size() + LiveMemory::entry_overhead;
     std::string tag = run_prefix_ + "-" + std::to_string(++counter_);
     Frame frame;
     frame.tag = tag;
@@ -48,8 +53,27 @@ std::string ScreenFrames::put(const std::string& key, std::string jpeg) {
     else
         frame.jpeg = std::make_shared<const std::string>(std::move(jpeg));
     std::lock_guard lock(mutex_);
-    frames_[key] = Entry{std::move(frame), std::chrono::steady_clock::now()};
+    auto it = frames_.find(key);
+    if (it != frames_.end()) {
+        // The new frame replaces the old one: only the difference is new memory.
+        memory_.release(it->second.cost);
+        frames_.erase(it);
+    }
+    if (!memory_.reserve(cost)) return std::nullopt;
+    frames_[key] = Entry{std::move(frame), Clock::now(), cost};
     return tag;
+}
+
+void ScreenFrames::sweep(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    for (auto it = frames_.begin(); it != frames_.end();) {
+        if (now - it->second.at > max_age_) {
+            memory_.release(it->second.cost);
+            it = frames_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 std::optional<Frame> ScreenFrames::get(const std::string& key) {
@@ -57,6 +81,7 @@ std::optional<Frame> ScreenFrames::get(const std::string& key) {
     auto it = frames_.find(key);
     if (it == frames_.end()) return std::nullopt;
     if (std::chrono::steady_clock::now() - it->second.at > max_age_) {
+        memory_.release(it->second.cost);
         frames_.erase(it);  // an old frame is released, not kept around
         return std::nullopt;
     }

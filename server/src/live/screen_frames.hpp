@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "live/live_memory.hpp"
 #include "response.hpp"
 
 namespace brisel {
@@ -23,16 +24,23 @@ struct Frame {
 
 class ScreenFrames {
 public:
-    explicit ScreenFrames(double max_age_seconds);
-    std::string put(const std::string& key, std::string jpeg);  // answers the new frame tag
-    std::optional<Frame> get(const std::string& key);            // nothing when none or too old
+    using Clock = std::chrono::steady_clock;
+    ScreenFrames(double max_age_seconds, LiveMemory& memory);
+    ~ScreenFrames();
+    // Answers the new frame tag, or nothing when the live memory budget is spent.
+    std::optional<std::string> put(const std::string& key, std::string jpeg);
+    std::optional<Frame> get(const std::string& key);  // nothing when none or too old
+    // Releases every frame older than the age limit, also those nobody asks for any more.
+    void sweep(Clock::time_point now);
 
 private:
     struct Entry {
         Frame frame;
         std::chrono::steady_clock::time_point at;
+        std::uint64_t cost;
     };
     std::chrono::duration<double> max_age_;
+    LiveMemory& memory_;
     std::string run_prefix_;  // differs per server run, so a restart never repeats a tag
     std::atomic<std::uint64_t> counter_{0};
     std::mutex mutex_;

@@ -4,20 +4,36 @@
 
 namespace brisel {
 
-void SignalMailboxes::expire(Box& box, double now) {
-    while (!box.messages.empty() && now - box.messages.front().at > max_age_) box.messages.pop_front();
+namespace {
+std::uint64_t cost(const std::string& json) { return json.size() + LiveMemory::entry_overhead; }
+}  // namespace
+
+SignalMailboxes::~SignalMailboxes() {
+    for (auto& [key, box] : boxes_)
+        while (!box.messages.empty()) drop_front(box);
 }
 
-std::int64_t SignalMailboxes::post(const std::string& key, const std::string& from, const std::string& payload_json,
-                                   double now) {
+void SignalMailboxes::drop_front(Box& box) {
+    memory_.release(cost(box.messages.front().json));
+    box.messages.pop_front();
+}
+
+void SignalMailboxes::expire(Box& box, double now) {
+    while (!box.messages.empty() && now - box.messages.front().at > max_age_) drop_front(box);
+}
+
+std::optional<std::int64_t> SignalMailboxes::post(const std::string& key, const std::string& from,
+                                                  const std::string& payload_json, double now) {
     std::lock_guard lock(mutex_);
     Box& box = boxes_[key];
     expire(box, now);
-    std::int64_t id = ++box.last_id;
+    const std::int64_t id = box.last_id + 1;
     std::string json = "{\"id\":" + std::to_string(id) + ",\"from\":" + ojson(from).dump() +
                        ",\"payload\":" + payload_json + ",\"created_at\":" + ojson(now).dump() + "}";
+    if (!memory_.reserve(cost(json))) return std::nullopt;
+    box.last_id = id;
     box.messages.push_back({id, now, std::move(json)});
-    while (box.messages.size() > max_length_) box.messages.pop_front();
+    while (box.messages.size() > max_length_) drop_front(box);
     return id;
 }
 
@@ -37,6 +53,11 @@ std::string SignalMailboxes::read(const std::string& key, std::int64_t after, do
     }
     out += "]}";
     return out;
+}
+
+void SignalMailboxes::sweep(double now) {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, box] : boxes_) expire(box, now);
 }
 
 }  // namespace brisel

@@ -2,16 +2,31 @@
 
 namespace brisel {
 
-void TypingBoard::set(const std::string& room, const std::string& name, bool typing) {
+TypingBoard::~TypingBoard() {
+    for (auto& [room, marks] : rooms_)
+        for (auto& [name, until] : marks) memory_.release(cost(room, name));
+}
+
+bool TypingBoard::set(const std::string& room, const std::string& name, bool typing) {
     std::lock_guard lock(mutex_);
     if (typing) {
-        rooms_[room][name] = now_() + lifetime_;
-        return;
+        auto& marks = rooms_[room];
+        auto it = marks.find(name);
+        if (it == marks.end()) {
+            if (!memory_.reserve(cost(room, name))) {
+                if (marks.empty()) rooms_.erase(room);
+                return false;
+            }
+            it = marks.emplace(name, Clock::time_point{}).first;
+        }
+        it->second = now_() + lifetime_;
+        return true;
     }
     auto it = rooms_.find(room);
-    if (it == rooms_.end()) return;
-    it->second.erase(name);
+    if (it == rooms_.end()) return true;
+    if (it->second.erase(name) != 0) memory_.release(cost(room, name));
     if (it->second.empty()) rooms_.erase(it);
+    return true;
 }
 
 std::vector<std::string> TypingBoard::typing(const std::string& room) {
@@ -22,6 +37,7 @@ std::vector<std::string> TypingBoard::typing(const std::string& room) {
     auto now = now_();
     for (auto m = it->second.begin(); m != it->second.end();) {
         if (m->second <= now) {
+            memory_.release(cost(room, m->first));
             m = it->second.erase(m);
         } else {
             out.push_back(m->first);
@@ -30,6 +46,21 @@ std::vector<std::string> TypingBoard::typing(const std::string& room) {
     }
     if (it->second.empty()) rooms_.erase(it);
     return out;
+}
+
+void TypingBoard::sweep(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    for (auto r = rooms_.begin(); r != rooms_.end();) {
+        for (auto m = r->second.begin(); m != r->second.end();) {
+            if (m->second <= now) {
+                memory_.release(cost(r->first, m->first));
+                m = r->second.erase(m);
+            } else {
+                ++m;
+            }
+        }
+        r = r->second.empty() ? rooms_.erase(r) : std::next(r);
+    }
 }
 
 }  // namespace brisel

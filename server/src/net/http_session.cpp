@@ -65,6 +65,9 @@ HttpSession::~HttpSession() {
 
 void HttpSession::start() {
     registry_id_ = registry_.add(weak_from_this());
+    beast::error_code peer_ec;
+    auto remote = stream_.socket().remote_endpoint(peer_ec);
+    if (!peer_ec) peer_ = remote.address().to_string();
     // Every answer leaves in whole writes (a gathered write, or a header held back with
     // MSG_MORE for the file that follows), so Nagle's algorithm only adds stalls: a sendfile
     // tail waiting for a delayed ACK.
@@ -141,6 +144,7 @@ void HttpSession::on_header(beast::error_code ec) {
     auto& h = header_->get();
     keep_alive_ = h.keep_alive();
     req_ = Request{};
+    req_.peer = peer_;
     req_.method = std::string(h.method_string());
     std::string target(h.target());
     auto qpos = target.find('?');

@@ -77,6 +77,7 @@ private:
     std::uint64_t file_sent_ = 0;
     bool file_keep_ = false;
     bool linger_ = false;
+    std::string peer_;  // the client's address, given to every request
     std::uint64_t drained_ = 0;
     std::unique_ptr<std::array<char, 65536>> drain_buffer_;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -47,6 +48,18 @@ int run_server(App& app) {
                  app.cfg.invite.empty() ? "" : ", invite required");
     listener->start();
 
+    // Expired live entries go even from mailboxes nobody reads again, so their memory returns.
+    net::steady_timer sweep_timer(ioc);
+    std::function<void()> sweep_live = [&] {
+        sweep_timer.expires_after(std::chrono::seconds(1));
+        sweep_timer.async_wait([&](beast::error_code e) {
+            if (e || app.stopping) return;
+            app.sweep_live();
+            sweep_live();
+        });
+    };
+    sweep_live();
+
     net::signal_set signals(ioc, SIGINT, SIGTERM);
     net::steady_timer drain_timer(ioc);
     std::chrono::steady_clock::time_point deadline;
@@ -63,6 +76,7 @@ int run_server(App& app) {
         if (e) return;
         std::fprintf(stderr, "[server] signal %d: shutting down\n", sig);
         app.stopping = true;
+        sweep_timer.cancel();
         listener->stop();
         registry.shutdown_all();
         deadline = std::chrono::steady_clock::now() +

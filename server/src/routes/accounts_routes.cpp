@@ -25,7 +25,7 @@ void register_account(App& app, Request& req, const Reply& reply) {
 
     if (mode == "create") {
         if (app.accounts.user_exists(name)) throw HttpError(409, "That username is taken.");
-        bool queued = app.run_blocking([&app, name, display, role, password, reply] {
+        bool queued = app.run_hashing([&app, name, display, role, password, reply] {
             try {
                 auto hash = hash_password(password);
                 if (!hash) {
@@ -50,14 +50,23 @@ void register_account(App& app, Request& req, const Reply& reply) {
         return;
     }
 
+    // Refused before any hashing: guesses must not keep the hashing threads from real sign-ins.
+    if (auto wait = app.sign_ins.begin(name, req.peer, now_seconds())) {
+        Response r = Response::error(429, sign_in_wait_text(*wait));
+        r.headers.push_back({"Retry-After", std::to_string(*wait)});
+        reply(std::move(r));
+        return;
+    }
     auto stored = app.accounts.password_hash(name);
-    bool queued = app.run_blocking([stored, name, password, reply] {
+    bool queued = app.run_hashing([&app, stored, name, password, peer = req.peer, reply] {
         bool ok = false;
         if (stored) {
             ok = verify_password(*stored, password);
         } else {
             burn_verification(password);
         }
+        app.sign_ins.finish(name, peer, ok ? SignInLimiter::Outcome::succeeded : SignInLimiter::Outcome::failed,
+                            now_seconds());
         if (!ok) {
             reply(Response::error(401, "Wrong username or password."));
             return;
@@ -66,7 +75,10 @@ void register_account(App& app, Request& req, const Reply& reply) {
         out["name"] = name;
         reply(Response::ok(out));
     });
-    if (!queued) throw HttpError(503, "Server busy, try again.");
+    if (!queued) {
+        app.sign_ins.finish(name, req.peer, SignInLimiter::Outcome::abandoned, now_seconds());
+        throw HttpError(503, "Server busy, try again.");
+    }
 }
 
 }  // namespace brisel

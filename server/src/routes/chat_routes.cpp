@@ -31,7 +31,16 @@ void chat_send(App& app, Request& req, const Reply& reply) {
     ojson out = ojson::object();
     out["id"] = message["id"];
     out["message"] = std::move(message);
-    reply(Response::ok(out));
+    // The message is acknowledged once it is on disk; the flush waits off the I/O threads and
+    // outside the database lock, and one flush serves every message sent meanwhile.
+    auto answer = std::make_shared<Response>(Response::ok(out));
+    if (!app.run_blocking([&app, answer, reply] {
+            app.db.flush_log();
+            reply(std::move(*answer));
+        })) {
+        app.db.flush_log();
+        reply(std::move(*answer));
+    }
 }
 
 void chat_presence(App& app, Request& req, const Reply& reply) {
@@ -48,7 +57,7 @@ void chat_typing(App& app, Request& req, const Reply& reply) {
     Room room = require_room(app, req.segments[1]);
     ojson body = parse_body_object(req);
     std::string name = require_member(room, text_member(body, "name"));
-    app.typing.set(room.id, name, flag_member(body, "typing"));
+    if (!app.typing.set(room.id, name, flag_member(body, "typing"))) throw HttpError(503, kLiveMemoryFull);
     reply(Response::ok());
 }
 

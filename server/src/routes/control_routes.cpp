@@ -16,6 +16,7 @@ void control_post(App& app, Request& req, const Reply& reply) {
     for (const auto& e : *events)
         if (!e.is_object()) throw HttpError(400, "Invalid events: each event must be an object.");
     auto posted = app.control.post(room.id + "/" + target, from, *events, nullptr, now_seconds());
+    if (posted.refused) throw HttpError(503, kLiveMemoryFull);
     ojson out = ojson::object();
     out["last_id"] = posted.last_id;
     out["count"] = posted.count;

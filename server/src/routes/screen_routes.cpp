@@ -8,7 +8,9 @@ void screen_post(App& app, Request& req, const Reply& reply) {
     Room room = require_room(app, req.segments[1]);
     std::string presenter = require_member(room, req.segments[2]);
     if (req.body.empty()) throw HttpError(400, "Missing frame.");
-    std::string tag = app.frames.put(room.id + "/" + presenter, std::move(req.body));
+    auto stored = app.frames.put(room.id + "/" + presenter, std::move(req.body));
+    if (!stored) throw HttpError(503, kLiveMemoryFull);
+    const std::string& tag = *stored;
     ojson out = ojson::object();
     out["frame"] = tag;
     Response r = Response::ok(out);

@@ -15,8 +15,10 @@ void signal_post(App& app, Request& req, const Reply& reply) {
     if (payload == body.end() || !payload->is_object()) throw HttpError(400, "Invalid payload: expected an object.");
     std::string json = payload->dump(-1, ' ', false, ojson::error_handler_t::replace);
     if (json.size() > app.cfg.max_signal_message) throw HttpError(413, "Signaling message too large.");
+    auto id = app.signals.post(room.id + "/" + recipient, from, json, now_seconds());
+    if (!id) throw HttpError(503, kLiveMemoryFull);
     ojson out = ojson::object();
-    out["id"] = app.signals.post(room.id + "/" + recipient, from, json, now_seconds());
+    out["id"] = *id;
     reply(Response::ok(out));
 }
 

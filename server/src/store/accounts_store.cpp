@@ -43,6 +43,9 @@ CreateUser AccountsStore::create_user(const std::string& name, const std::string
 bool AccountsStore::heartbeat(const std::string& name, const std::optional<std::string>& avatar,
                               const std::optional<std::string>& ip, std::int64_t now) {
     auto lock = db_.lock();
+    // Presence is soft state: a heartbeat must not wait for the disk (and hold everyone else's
+    // queries behind that wait); the next commit of a message flushes it anyway.
+    Db::Unsynced unsynced(db_);
     auto s = db_.prepare("UPDATE users SET last_seen = ?, avatar = ?, ip = ? WHERE name = ?");
     s.bind(1, now);
     if (avatar) s.bind(2, *avatar); else s.bind_null(2);

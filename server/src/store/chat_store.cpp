@@ -21,6 +21,7 @@ ojson ChatStore::add(const std::string& room, const std::string& name, const std
                      const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
                      const std::string& time) {
     auto lock = db_.lock();
+    Db::Unsynced unsynced(db_);
     Db::Tx tx(db_);
     std::int64_t id = 0;
     {

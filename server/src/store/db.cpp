@@ -80,6 +80,8 @@ std::optional<std::string> Db::open(const std::string& path, bool sync_full) {
     sqlite3_busy_timeout(db_, 5000);
     try {
         exec("PRAGMA journal_mode=WAL");
+        sync_full_ = sync_full;
+        path_ = path;
         exec(sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
         exec("PRAGMA cache_size=-65536");
@@ -93,6 +95,8 @@ std::optional<std::string> Db::open(const std::string& path, bool sync_full) {
 void Db::close() {
     for (auto& [sql, s] : cache_) sqlite3_finalize(s);
     cache_.clear();
+    if (log_fd_ >= 0) ::close(log_fd_);
+    log_fd_ = -1;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
 }
@@ -133,6 +137,27 @@ Db::Tx::~Tx() {
 void Db::Tx::commit() {
     db_.exec("COMMIT");
     done_ = true;
+}
+
+Db::Unsynced::Unsynced(Db& db) : db_(db) {
+    if (db_.sync_full_) db_.exec("PRAGMA synchronous=NORMAL");
+}
+
+Db::Unsynced::~Unsynced() {
+    if (!db_.sync_full_ || !db_.db_) return;
+    try {
+        db_.exec("PRAGMA synchronous=FULL");
+    } catch (const std::exception&) {
+    }
+}
+
+void Db::flush_log() {
+    if (!sync_full_) return;
+    std::call_once(log_opened_, [this] { log_fd_ = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC); });
+    if (log_fd_ >= 0 && ::fdatasync(log_fd_) == 0) return;
+    // No log file of our own to flush: a checkpoint syncs the log before copying it over.
+    auto lock = this->lock();
+    exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 }  // namespace brisel

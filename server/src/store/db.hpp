@@ -67,11 +67,32 @@ public:
         bool done_ = false;
     };
 
+    // For soft state (presence): while it lives, commits skip the fsync. On a crash of the
+    // machine the last few of them may be lost; each costs a disk flush (~10 ms here) otherwise,
+    // taken with the connection's lock held.
+    class Unsynced {
+    public:
+        explicit Unsynced(Db& db);
+        ~Unsynced();
+
+    private:
+        Db& db_;
+    };
+
+    // Makes every commit so far durable by flushing the write-ahead log, without the
+    // connection's lock: commits made under Unsynced become durable here, off the I/O threads,
+    // and one flush covers every commit before it. Nothing to do with synchronous=NORMAL.
+    void flush_log();
+
     [[noreturn]] void fail(const char* what) const;
     sqlite3* handle() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
+    bool sync_full_ = true;
+    std::string path_;
+    std::once_flag log_opened_;
+    int log_fd_ = -1;
     std::mutex mutex_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };

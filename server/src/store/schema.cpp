@@ -18,6 +18,8 @@ CREATE TABLE IF NOT EXISTS friendships (
   a TEXT NOT NULL, b TEXT NOT NULL, created REAL NOT NULL,
   PRIMARY KEY (a, b)
 );
+-- The friend list looks a name up on either side of the pair.
+CREATE INDEX IF NOT EXISTS friendships_b ON friendships (b);
 CREATE TABLE IF NOT EXISTS friend_requests (
   from_name TEXT NOT NULL, to_name TEXT NOT NULL, created REAL NOT NULL,
   PRIMARY KEY (from_name, to_name)
