@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "store/schema.hpp"
+#include "text.hpp"
 
 namespace brisel {
 
@@ -62,6 +63,7 @@ std::optional<std::string> App::open() {
         return std::string(e.what());
     }
     accounts.load();
+    sessions.load(now_seconds());
     return std::nullopt;
 }
 

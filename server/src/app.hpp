@@ -16,6 +16,7 @@
 #include "store/db.hpp"
 #include "store/files_store.hpp"
 #include "store/games_store.hpp"
+#include "store/sessions_store.hpp"
 
 namespace brisel {
 
@@ -36,6 +37,7 @@ public:
     ChatStore chat{db};
     FilesStore files{db};
     GamesStore games{db};
+    SessionsStore sessions{db, cfg.session_max_idle};
     SignalMailboxes signals;
     TypingBoard typing;
     ScreenFrames frames;

@@ -34,6 +34,8 @@ struct Config {
     double shutdown_grace = 5;                    // seconds for answers in flight
     std::size_t max_pending_hashes = 64;
     bool sync_full = true;                        // SQLite synchronous=FULL
+    double session_max_idle = 30 * 86400;         // seconds a sign-in session may go unused
+    bool open_protocol = false;                   // let in requests that carry no session
 };
 
 // Parses flags over defaults taken from the environment. Returns an error text or nothing.

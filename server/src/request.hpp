@@ -27,6 +27,10 @@ struct Request {
     std::string body;
     std::string range;                  // "Range" header
     std::optional<UploadedBody> upload;
+    // The sign-in session the request carried and its user. Both empty only when the server
+    // runs with --open-protocol and the client sent none: acting names are then not checked.
+    std::string session_token;
+    std::string session_user;
 };
 
 // Called exactly once with the answer, from any thread.

@@ -55,9 +55,12 @@ TEST_F(InviteTest, TheControlSocketNeedsTheInviteQuery) {
     std::string answer = c.read_response();
     EXPECT_NE(answer.find(" 403 "), std::string::npos) << answer;
     EXPECT_NE(answer.find("Invite required."), std::string::npos) << answer;
-    // With the token the refusal is about the room instead (no such friends here).
+    // With the token (and a session) the refusal is about the room instead (no such friends here).
+    auto bob = post_json(url("/friends/register?invite=" + kToken), {{"name", "bob"}, {"password", "pass"}, {"mode", "create"}});
+    ASSERT_EQ(bob.json_body().value("ok", false), true) << bob.body;
     RawConnection c2(server->port());
-    c2.send("GET /controlws/dm-alice-bob/alice?name=bob&invite=" + kToken + upgrade);
+    c2.send("GET /controlws/dm-alice-bob/alice?name=bob&invite=" + kToken + "&session=" +
+            bob.json_body()["session"].get<std::string>() + upgrade);
     std::string second = c2.read_response();
     EXPECT_NE(second.find("Only friends can use this conversation."), std::string::npos) << second;
     WsClient ws;
@@ -65,6 +68,7 @@ TEST_F(InviteTest, TheControlSocketNeedsTheInviteQuery) {
 }
 
 TEST_F(ServerTest, WithoutATokenNothingIsRequired) {
+    create_user("alice");  // games are for signed-in users
     EXPECT_EQ(fetch("/update/history").status, 200);
     EXPECT_EQ(fetch("/games/list").status, 200);
 }
@@ -167,7 +171,8 @@ protected:
 TEST_F(IdleTimeoutTest, SilentAndStalledConnectionsAreClosed) {
     std::string room = friends("alice", "bob");
     RawConnection upload(server->port());  // stops sending halfway through its body
-    upload.send("POST /files/" + room + "?name=slow.bin&from=alice HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" +
+    upload.send("POST /files/" + room + "?name=slow.bin&from=alice HTTP/1.1\r\nHost: x\r\n" + session_line("alice") +
+                "Content-Length: 1000000\r\n\r\n" +
                 std::string(200000, 's'));
     RawConnection silent(server->port());
     RawConnection stalled(server->port());

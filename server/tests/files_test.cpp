@@ -158,9 +158,9 @@ TEST_F(FilesTest, AnUploadSentWithItsHeadAndANextRequestKeepsEachToItsOwn) {
         std::string name = "packed" + std::to_string(size) + ".bin";
         std::string body(size, '\0');
         for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
-        std::string head = "POST /files/" + room + "?name=" + name + "&from=alice HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+        std::string head = "POST /files/" + room + "?name=" + name + "&from=alice HTTP/1.1\r\nHost: x\r\n" + session_line("alice") + "Content-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n";
-        std::string next = "GET /files/" + room + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        std::string next = "GET /files/" + room + " HTTP/1.1\r\nHost: x\r\n" + session_line("alice") + "\r\n";
         RawConnection c(server->port());
         ASSERT_TRUE(c.send(head + body + next));
         std::string first = c.read_response(5000);

@@ -1,4 +1,5 @@
 import { addInviteQuery, withInviteHeader } from './invite';
+import { withSessionHeader } from './session';
 
 export const PROBE_THROTTLE_MS = 30_000;
 export const PROBE_TIMEOUT_MS = 1500;
@@ -17,6 +18,8 @@ export interface ServerConnectionOptions {
   readonly now?: () => number;
   /** Console line sink; defaults to console.info. */
   readonly log?: (line: string) => void;
+  /** The signed-in user's session, sent as "X-Brisel-Session" on every request; '' for none. */
+  readonly session?: () => string;
 }
 
 function isCallerAbort(error: unknown, init: RequestInit | undefined): boolean {
@@ -39,6 +42,7 @@ export class ServerConnection {
   private readonly fetchImpl: FetchLike;
   private readonly now: () => number;
   private readonly log: (line: string) => void;
+  private readonly session: () => string;
   private base: string;
   private lastProbeStart: number | null = null;
 
@@ -48,6 +52,7 @@ export class ServerConnection {
     this.fetchImpl = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
     this.now = options.now ?? Date.now;
     this.log = options.log ?? ((line) => console.info(line));
+    this.session = options.session ?? (() => '');
     this.base = this.candidates[0] ?? '';
   }
 
@@ -100,7 +105,8 @@ export class ServerConnection {
    */
   async request(address: string, init?: RequestInit): Promise<Response> {
     const baseUsed = this.base;
-    const options: RequestInit = { ...init, headers: withInviteHeader(init?.headers, this.inviteToken) };
+    const headers = withSessionHeader(withInviteHeader(init?.headers, this.inviteToken), this.session());
+    const options: RequestInit = { ...init, headers };
     let first: Response;
     try {
       first = await this.fetchImpl(address, options);

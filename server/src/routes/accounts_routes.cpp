@@ -40,6 +40,7 @@ void register_account(App& app, Request& req, const Reply& reply) {
                 ojson out = ojson::object();
                 out["name"] = name;
                 out["created"] = true;
+                out["session"] = app.sessions.open(name, now_seconds());
                 reply(Response::ok(out));
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "[server] account creation failed: %s\n", e.what());
@@ -51,7 +52,7 @@ void register_account(App& app, Request& req, const Reply& reply) {
     }
 
     auto stored = app.accounts.password_hash(name);
-    bool queued = app.run_blocking([stored, name, password, reply] {
+    bool queued = app.run_blocking([&app, stored, name, password, reply] {
         bool ok = false;
         if (stored) {
             ok = verify_password(*stored, password);
@@ -64,6 +65,7 @@ void register_account(App& app, Request& req, const Reply& reply) {
         }
         ojson out = ojson::object();
         out["name"] = name;
+        out["session"] = app.sessions.open(name, now_seconds());
         reply(Response::ok(out));
     });
     if (!queued) throw HttpError(503, "Server busy, try again.");

@@ -1,6 +1,7 @@
 import { GATEWAY_STATUSES } from '../../server/connection';
 import { withInviteHeader } from '../../server/invite';
-import { serverConnection, serverRequest } from '../../server/serverClient';
+import { serverConnection, serverRequest, serverSession } from '../../server/serverClient';
+import { withSessionHeader } from '../../server/session';
 import { ReadChannel, type WorkerLike } from './readChannel';
 
 function startWorker(): WorkerLike | null {
@@ -18,8 +19,12 @@ function pageChannel(): ReadChannel {
   channel ??= new ReadChannel(
     startWorker(),
     serverRequest,
-    (options) => Object.fromEntries(withInviteHeader(options?.headers, serverConnection.inviteToken).entries()),
-    (status) => GATEWAY_STATUSES.has(status),
+    (options) =>
+      Object.fromEntries(
+        withSessionHeader(withInviteHeader(options?.headers, serverConnection.inviteToken), serverSession.current()).entries(),
+      ),
+    // A refused session is settled by the page's wrapper, which sends the client back to sign-in.
+    (status) => GATEWAY_STATUSES.has(status) || status === 401,
   );
   return channel;
 }
