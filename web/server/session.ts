@@ -42,11 +42,13 @@ export class ServerSession {
   }
 
   /**
-   * A request that carried `sent` was answered 401. Only the session still in use ends: a late
-   * answer to a request of an earlier session, or one sent before sign-in, changes nothing.
+   * A request that carried `sent` ('' for none) was answered 401. Only the session still in use
+   * ends: a late answer to a request of an earlier session changes nothing. Without a session
+   * the listeners still hear it, since a server that wants sessions refuses such requests; a
+   * wrong password at sign-in is a 401 too, which listeners ignore while nobody is signed in.
    */
   refused(sent: string): void {
-    if (sent === '' || sent !== this.token) return;
+    if (sent !== this.token) return;
     this.token = '';
     for (const listener of [...this.endedListeners]) listener();
   }
