@@ -25,8 +25,11 @@ function freePort(): Promise<number> {
 export interface MessagingServer {
   readonly origin: string;
   readonly webDir: string;
-  /** POSTs JSON (or GETs without a body) and answers the parsed JSON. */
-  api(pathname: string, body?: unknown): Promise<Record<string, unknown>>;
+  /**
+   * POSTs JSON (or GETs without a body) and answers the parsed JSON. `as` names the user whose
+   * session (kept from the sign-ups made through here) the request carries; `session` gives one.
+   */
+  api(pathname: string, body?: unknown, as?: { user?: string; session?: string }): Promise<Record<string, unknown>>;
   stop(): Promise<void>;
 }
 
@@ -53,12 +56,22 @@ export async function startMessagingServer(): Promise<MessagingServer> {
     if (i > 100) throw new Error(`brisel-server did not answer at ${origin}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+  const sessions = new Map<string, string>();
   return {
     origin,
     webDir,
-    async api(pathname, body) {
-      const init: RequestInit = body === undefined ? {} : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
-      return (await (await fetch(origin + pathname, init)).json()) as Record<string, unknown>;
+    async api(pathname, body, as = {}) {
+      const session = as.session ?? (as.user !== undefined ? sessions.get(as.user) : undefined);
+      const headers: Record<string, string> = {
+        ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
+        ...(session !== undefined ? { 'X-Brisel-Session': session } : {}),
+      };
+      const init: RequestInit = body === undefined ? { headers } : { method: 'POST', headers, body: JSON.stringify(body) };
+      const answer = (await (await fetch(origin + pathname, init)).json()) as Record<string, unknown>;
+      if (pathname === '/friends/register' && typeof answer.session === 'string') {
+        sessions.set(String((body as { name: string }).name), answer.session);
+      }
+      return answer;
     },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
