@@ -2,6 +2,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "fixture.hpp"
@@ -234,13 +235,13 @@ TEST_F(SessionTest, SigningOutEndsThatSessionOnly) {
 
 class ShortSessionTest : public SessionTest {
 protected:
-    std::vector<std::string> server_args() override { return {"--session-max-idle", "2"}; }
+    std::vector<std::string> server_args() override { return {"--session-max-idle", "3"}; }
 };
 
 TEST_F(ShortSessionTest, SessionsExpireAfterTheIdleLimitButUseKeepsThemAlive) {
     // Used every 200 ms for well over the limit, the session stays valid (sliding expiry).
     auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3500)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4500)) {
         ASSERT_EQ(get(url("/friends/list/alice"), as(alice)).status, 200);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -248,7 +249,7 @@ TEST_F(ShortSessionTest, SessionsExpireAfterTheIdleLimitButUseKeepsThemAlive) {
     // limit, measured from the last answered use (which happened no later than `used`).
     ASSERT_EQ(get(url("/friends/list/alice"), as(alice)).status, 200);
     const auto used = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - used < std::chrono::milliseconds(2300))
+    while (std::chrono::steady_clock::now() - used < std::chrono::milliseconds(3300))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto r = get(url("/friends/list/alice"), as(alice));
     EXPECT_EQ(r.status, 401);
