@@ -99,6 +99,7 @@ TEST_F(InvitePreflightTest, PreflightNeedsNoInvite) {
 }
 
 TEST_F(ServerTest, UnknownEndpointsAndWrongMethodsAnswerJson) {
+    create_user("alice");  // signed in, so the answer is about the address, not the session
     auto r = fetch("/chat/dm-alice-bob/nothing");
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(refusal(r), "Not found.");

@@ -106,8 +106,10 @@ TEST_F(FilesTest, PathTricksInNamesAreRefusedAndNothingIsStored) {
 
 TEST_F(FilesTest, UploadsNeedAMemberAsSender) {
     create_user("carl");
-    EXPECT_EQ(refusal(upload("a.txt", "x", "carl")), "That user is not part of this conversation.");
+    EXPECT_EQ(refusal(upload("a.txt", "x", "carl")), "You are not part of this conversation.");
     std::string path = write_temp_file(scratch.path(), "x.bin", "x");
+    EXPECT_EQ(refusal(post_file(url("/files/" + room + "?name=a.txt&from=carl"), path, session_header("alice"))),
+              "That user is not part of this conversation.");
     EXPECT_EQ(refusal(post_file(url("/files/" + room + "?name=a.txt"), path)), "Missing from.");
     EXPECT_EQ(refusal(post_file(url("/files/" + room + "?from=alice"), path)), "Missing name.");
     EXPECT_EQ(refusal(post_file(url("/files/dm-alice-carl?name=a.txt&from=alice"), path)),
@@ -199,7 +201,8 @@ TEST_F(FilesTest, ClearRemovesOnlyYourOwnFiles) {
     auto files = fetch("/files/" + room).json_body()["files"];
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0]["name"], "b1.txt");
-    EXPECT_EQ(refusal(post("/files/" + room + "/clear", {{"requester", "zed"}})), "That user is not part of this conversation.");
+    EXPECT_EQ(refusal(post_json(url("/files/" + room + "/clear"), {{"requester", "zed"}}, session_header("alice"))),
+              "That user is not part of this conversation.");
 }
 
 TEST_F(FilesTest, TogetherNeedsBothAgreementsAndTheLeaderFollowsOnAndOff) {
