@@ -19,10 +19,7 @@ class ServerTest : public ::testing::Test {
 protected:
     // Extra flags for the server of this test suite.
     virtual std::vector<std::string> server_args() { return {}; }
-    void SetUp() override {
-        forget_sessions();  // sessions of an earlier test's server mean nothing here
-        server = std::make_unique<ServerProcess>(server_args());
-    }
+    void SetUp() override { server = std::make_unique<ServerProcess>(server_args()); }
     void TearDown() override {
         if (HasFailure() && server) std::cerr << "server log:\n" << server->log();
     }
