@@ -1,10 +1,13 @@
 // brisel-cli: runs one command of the desktop app's command table without a window, for tests,
 // benchmarks and build scripts.
 //   brisel-cli invoke NAME 'JSON-ARGS'
+// The environment variable BRISEL_SESSION holds the signed-in user's server session, if any.
 // Success: the answer as JSON on standard output, exit 0. Failure: the error on standard error,
 // exit 1. Wrong usage: exit 2.
 #include "native/bridge/command_table.hpp"
+#include "native/net/server_connection.hpp"
 #include "native/platform/command_line.hpp"
+#include "native/platform/env.hpp"
 
 #include <iostream>
 #include <string>
@@ -32,6 +35,8 @@ int main(int argc, char** argv) {
   if (verb != "invoke" || argc < 3 || argc > 4) return usage();
 
   std::string args = argc == 4 ? arguments[3] : "{}";
+  // A build script signs in once and exports the session; the commands' server requests carry it.
+  if (auto session = brisel::platform::processEnv("BRISEL_SESSION")) brisel::net::processServerConnection().setSession(*session);
   brisel::CallContext context{brisel::Injected{}, brisel::defaultServices()};
   brisel::Answer answer = brisel::dispatch(arguments[2], args, context);
   if (!answer.ok()) {

@@ -39,10 +39,11 @@ std::string withInvite(std::string_view url, std::string_view inviteToken) {
   return out;
 }
 
-HttpRequest serverRequest(std::string_view url, std::string_view inviteToken) {
+HttpRequest serverRequest(std::string_view url, std::string_view inviteToken, std::string_view session) {
   HttpRequest request;
   request.url = withInvite(url, inviteToken);
   if (!inviteToken.empty()) request.headers.emplace_back("X-Brisel-Invite", std::string(inviteToken));
+  if (!session.empty()) request.headers.emplace_back("X-Brisel-Session", std::string(session));
   return request;
 }
 
@@ -81,6 +82,16 @@ ServerConnection::ServerConnection(const HttpClient& http, BaseSelector selectBa
 const std::string& ServerConnection::base() {
   std::call_once(once_, [this] { base_ = selectBase_(); });
   return base_;
+}
+
+void ServerConnection::setSession(std::string session) {
+  std::lock_guard lock(sessionMutex_);
+  session_ = std::move(session);
+}
+
+std::string ServerConnection::session() const {
+  std::lock_guard lock(sessionMutex_);
+  return session_;
 }
 
 ServerConnection& processServerConnection() {

@@ -33,8 +33,9 @@ ServerSettings deploymentServerSettings();
 std::string withInvite(std::string_view url, std::string_view inviteToken);
 
 // The native GET and POST request to an absolute address: the invite query parameter added and
-// the header "X-Brisel-Invite" set (neither with an empty token). No time limit.
-HttpRequest serverRequest(std::string_view url, std::string_view inviteToken);
+// the header "X-Brisel-Invite" set (neither with an empty token), and the signed-in user's
+// session in the header "X-Brisel-Session" (none when empty). No time limit.
+HttpRequest serverRequest(std::string_view url, std::string_view inviteToken, std::string_view session = {});
 
 // The native candidates in order: the value of BRISEL_SERVER_URL (surrounding white space and
 // every trailing "/" removed) when that leaves something, the private-network server, the public
@@ -51,8 +52,9 @@ std::string selectServerBase(const std::vector<std::string>& candidates, std::st
                              const HttpClient& http, std::ostream& diagnostics);
 
 // What a handler needs to reach the Brisel server: the HTTP client, the base (chosen once, on
-// the first call of base(); concurrent first callers wait for that one selection) and the invite
-// token.
+// the first call of base(); concurrent first callers wait for that one selection), the invite
+// token and the signed-in user's session (handed over by the page, or by BRISEL_SESSION in
+// brisel-cli; it may change at any time from another thread).
 class ServerConnection {
  public:
   using BaseSelector = std::function<std::string()>;
@@ -60,7 +62,9 @@ class ServerConnection {
   ServerConnection(const HttpClient& http, BaseSelector selectBase, std::string inviteToken);
 
   const std::string& base();
-  HttpRequest request(std::string_view url) const { return serverRequest(url, inviteToken_); }
+  HttpRequest request(std::string_view url) const { return serverRequest(url, inviteToken_, session()); }
+  void setSession(std::string session);
+  std::string session() const;
   const HttpClient& http() const { return http_; }
   const std::string& inviteToken() const { return inviteToken_; }
 
@@ -70,6 +74,8 @@ class ServerConnection {
   std::string inviteToken_;
   std::once_flag once_;
   std::string base_;
+  mutable std::mutex sessionMutex_;
+  std::string session_;
 };
 
 // The process's connection: this build's deployment settings, BRISEL_SERVER_URL from the process

@@ -75,6 +75,7 @@ std::optional<std::string> App::open() {
         return std::string(e.what());
     }
     accounts.load();
+    sessions.load(now_seconds());
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 #include "store/db.hpp"
 #include "store/files_store.hpp"
 #include "store/games_store.hpp"
+#include "store/sessions_store.hpp"
 
 namespace brisel {
 
@@ -39,6 +40,7 @@ public:
     FilesStore files{db};
     GamesStore games{db};
     LiveMemory live_memory;  // before the relays that draw on it
+    SessionsStore sessions{db, cfg.session_max_idle};
     SignalMailboxes signals;
     TypingBoard typing;
     ScreenFrames frames;

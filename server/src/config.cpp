@@ -170,6 +170,9 @@ std::vector<Option> options() {
         {"--live-memory", "BRISEL_SERVER_LIVE_MEMORY",
          "memory for signaling messages, control events, screen frames and typing marks (256M)",
          [](Config& c, const std::string& v) { c.live_memory = parse_size(v); }},
+        {"--session-max-idle", "BRISEL_SERVER_SESSION_MAX_IDLE",
+         "seconds a sign-in session stays valid without use (2592000, 30 days)",
+         [](Config& c, const std::string& v) { c.session_max_idle = parse_seconds(v); }},
         {"--sync", "BRISEL_SERVER_SYNC", "database sync: full (default) or normal",
          [](Config& c, const std::string& v) {
              if (v == "full") c.sync_full = true;
@@ -178,6 +181,10 @@ std::vector<Option> options() {
          }},
     };
 }
+
+// A switch without a value, so it stays outside the table of valued options.
+const char* const kOpenProtocol = "--open-protocol";
+const char* const kOpenProtocolEnv = "BRISEL_SERVER_OPEN_PROTOCOL";
 
 }  // namespace
 
@@ -195,6 +202,9 @@ std::string usage_text() {
     out << "usage: brisel-server [options]\n";
     for (const auto& o : options())
         out << "  " << o.flag << " VALUE\t" << o.help << " [env " << o.env << "]\n";
+    out << "  " << kOpenProtocol << "\tcompatibility: let in clients that send no sign-in session (their user "
+           "names are then taken on trust); a request that carries a session is still checked [env "
+        << kOpenProtocolEnv << "=1]\n";
     return out.str();
 }
 
@@ -210,9 +220,14 @@ std::optional<std::string> parse_config(int argc, char** argv, Config& out) {
     } catch (const std::exception&) {
         return std::string("invalid value in the environment");
     }
+    if (env(kOpenProtocolEnv) == "1") out.open_protocol = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return std::string("help");
+        if (arg == kOpenProtocol) {
+            out.open_protocol = true;
+            continue;
+        }
         std::string value;
         bool has_value = false;
         auto eq = arg.find('=');

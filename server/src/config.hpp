@@ -44,6 +44,8 @@ struct Config {
     std::size_t max_connections = 10000;          // open HTTP and WebSocket connections
     std::uint64_t live_memory = 256u << 20;       // signals, control events, frames, typing
     bool sync_full = true;                        // SQLite synchronous=FULL
+    double session_max_idle = 30 * 86400;         // seconds a sign-in session may go unused
+    bool open_protocol = false;                   // let in requests that carry no session
 };
 
 // Parses flags over defaults taken from the environment. Returns an error text or nothing.

@@ -30,6 +30,10 @@ struct Request {
     std::optional<UploadedBody> upload;
     JsonLimits json_limits;             // the server's bounds for JSON bodies
     std::string peer;                   // the client's address, for limits per address
+    // The sign-in session the request carried and its user. Both empty only when the server
+    // runs with --open-protocol and the client sent none: acting names are then not checked.
+    std::string session_token;
+    std::string session_user;
 };
 
 // Called exactly once with the answer, from any thread.

@@ -61,9 +61,12 @@ TEST_F(InviteTest, TheControlSocketNeedsTheInviteQuery) {
     EXPECT_EQ(answer.substr(0, 13), "HTTP/1.1 403 ") << answer;
     auto body_at = answer.find("\r\n\r\n");
     EXPECT_EQ(body_at == std::string::npos ? "" : answer.substr(body_at + 4), R"({"ok":false,"error":"Invite required."})");
-    // With the token the refusal is about the room instead (no such friends here).
+    // With the token (and a session) the refusal is about the room instead (no such friends here).
+    auto bob = post_json(url("/friends/register?invite=" + kToken), {{"name", "bob"}, {"password", "pass"}, {"mode", "create"}});
+    ASSERT_EQ(bob.json_body().value("ok", false), true) << bob.body;
     RawConnection c2(server->port());
-    c2.send("GET /controlws/dm-alice-bob/alice?name=bob&invite=" + kToken + upgrade);
+    c2.send("GET /controlws/dm-alice-bob/alice?name=bob&invite=" + kToken + "&session=" +
+            bob.json_body()["session"].get<std::string>() + upgrade);
     std::string second = c2.read_response();
     EXPECT_EQ(second.substr(0, 13), "HTTP/1.1 403 ") << second;
     auto second_body_at = second.find("\r\n\r\n");
@@ -76,6 +79,7 @@ TEST_F(InviteTest, TheControlSocketNeedsTheInviteQuery) {
 }
 
 TEST_F(ServerTest, WithoutATokenNothingIsRequired) {
+    create_user("alice");  // games are for signed-in users
     EXPECT_EQ(fetch("/update/history").status, 200);
     EXPECT_EQ(fetch("/games/list").status, 200);
 }
@@ -106,6 +110,7 @@ TEST_F(InvitePreflightTest, PreflightNeedsNoInvite) {
 }
 
 TEST_F(ServerTest, UnknownEndpointsAndWrongMethodsAnswerJson) {
+    create_user("alice");  // signed in, so the answer is about the address, not the session
     auto r = fetch("/chat/dm-alice-bob/nothing");
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(refusal(r), "Not found.");
@@ -204,7 +209,8 @@ protected:
 TEST_F(IdleTimeoutTest, SilentAndStalledConnectionsAreClosed) {
     std::string room = friends("alice", "bob");
     RawConnection upload(server->port());  // stops sending halfway through its body
-    upload.send("POST /files/" + room + "?name=slow.bin&from=alice HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" +
+    upload.send("POST /files/" + room + "?name=slow.bin&from=alice HTTP/1.1\r\nHost: x\r\n" + session_line("alice") +
+                "Content-Length: 1000000\r\n\r\n" +
                 std::string(200000, 's'));
     RawConnection silent(server->port());
     RawConnection stalled(server->port());

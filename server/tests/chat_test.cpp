@@ -18,22 +18,27 @@ TEST_F(ServerTest, OnlyTheTwoFriendsMayTouchTheirRoom) {
         json body;
         long status;
         std::string error;
+        std::string as = "";  // the signed-in user sending it; by default the one the body names
     } cases[] = {
         {"/chat/dm-bob-alice", {{"name", "alice"}, {"text", "hi"}}, 400, "Invalid room."},
         {"/chat/dm-alice", {{"name", "alice"}, {"text", "hi"}}, 400, "Invalid room."},
         {"/chat/dm-alice-carl", {{"name", "alice"}, {"text", "hi"}}, 403, "Only friends can use this conversation."},
         {"/chat/dm-carl-dora", {{"name", "carl"}, {"text", "hi"}}, 403, "Only friends can use this conversation."},
-        {"/chat/" + room, {{"name", "carl"}, {"text", "hi"}}, 403, "That user is not part of this conversation."},
+        {"/chat/" + room, {{"name", "carl"}, {"text", "hi"}}, 403, "That user is not part of this conversation.", "alice"},
         {"/chat/" + room + "/typing", {{"name", "carl"}, {"typing", true}}, 403,
-         "That user is not part of this conversation."},
-        {"/chat/" + room + "/read", {{"name", "carl"}, {"last_id", 1}}, 403, "That user is not part of this conversation."},
-        {"/chat/" + room + "/clear", {{"name", "carl"}}, 403, "That user is not part of this conversation."},
+         "That user is not part of this conversation.", "alice"},
+        {"/chat/" + room + "/read", {{"name", "carl"}, {"last_id", 1}}, 403, "That user is not part of this conversation.",
+         "alice"},
+        {"/chat/" + room + "/clear", {{"name", "carl"}}, 403, "That user is not part of this conversation.", "alice"},
+        // Signed in as himself, carl is refused the room as a whole.
+        {"/chat/" + room, {{"name", "carl"}, {"text", "hi"}}, 403, "You are not part of this conversation."},
+        {"/chat/" + room + "/clear", {{"name", "carl"}}, 403, "You are not part of this conversation."},
         {"/chat/" + room, {{"text", "hi"}}, 400, "Missing name."},
         {"/chat/" + room, {{"name", "alice"}, {"text", 5}}, 400, "Invalid text: expected text."},
         {"/chat/" + room, {{"name", "alice"}, {"text", "x"}, {"file", "nope"}}, 400, "Invalid file: expected an object."},
     };
     for (const auto& c : cases) {
-        auto r = post(c.path, c.body);
+        auto r = c.as.empty() ? post(c.path, c.body) : post_json(url(c.path), c.body, session_header(c.as));
         EXPECT_EQ(r.status, c.status) << c.path << " " << c.body.dump();
         EXPECT_EQ(refusal(r), c.error) << c.path << " " << c.body.dump();
     }

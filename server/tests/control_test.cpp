@@ -45,7 +45,8 @@ TEST_F(ControlTest, PostedEventsAreStampedAndReadAfterACursor) {
               "Invalid events: expected a list.");
     EXPECT_EQ(refusal(post("/control/" + room + "/alice", {{"from", "bob"}, {"events", {1, 2}}})),
               "Invalid events: each event must be an object.");
-    EXPECT_EQ(refusal(post("/control/" + room + "/alice", {{"from", "zed"}, {"events", json::array()}})),
+    EXPECT_EQ(refusal(post_json(url("/control/" + room + "/alice"), {{"from", "zed"}, {"events", json::array()}},
+                                session_header("bob"))),
               "That user is not part of this conversation.");
 }
 

@@ -28,8 +28,8 @@ std::size_t temp_files(const std::string& data) {
 }
 
 std::string upload_head(const std::string& room, const std::string& name, std::size_t length) {
-    return "POST /files/" + room + "?name=" + name + "&from=alice HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-           std::to_string(length) + "\r\n\r\n";
+    return "POST /files/" + room + "?name=" + name + "&from=alice HTTP/1.1\r\nHost: x\r\n" + session_line("alice") +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 TEST_F(ServerTest, AnsweredWritesSurviveKill9) {

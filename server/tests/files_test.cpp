@@ -153,8 +153,10 @@ TEST_F(FilesTest, PathTricksInNamesAreRefusedAndNothingIsStored) {
 
 TEST_F(FilesTest, UploadsNeedAMemberAsSender) {
     create_user("carl");
-    EXPECT_EQ(refusal(upload("a.txt", "x", "carl")), "That user is not part of this conversation.");
+    EXPECT_EQ(refusal(upload("a.txt", "x", "carl")), "You are not part of this conversation.");
     std::string path = write_temp_file(scratch.path(), "x.bin", "x");
+    EXPECT_EQ(refusal(post_file(url("/files/" + room + "?name=a.txt&from=carl"), path, session_header("alice"))),
+              "That user is not part of this conversation.");
     EXPECT_EQ(refusal(post_file(url("/files/" + room + "?name=a.txt"), path)), "Missing from.");
     EXPECT_EQ(refusal(post_file(url("/files/" + room + "?from=alice"), path)), "Missing name.");
     EXPECT_EQ(refusal(post_file(url("/files/dm-alice-carl?name=a.txt&from=alice"), path)),
@@ -205,9 +207,9 @@ TEST_F(FilesTest, AnUploadSentWithItsHeadAndANextRequestKeepsEachToItsOwn) {
         std::string name = "packed" + std::to_string(size) + ".bin";
         std::string body(size, '\0');
         for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
-        std::string head = "POST /files/" + room + "?name=" + name + "&from=alice HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+        std::string head = "POST /files/" + room + "?name=" + name + "&from=alice HTTP/1.1\r\nHost: x\r\n" + session_line("alice") + "Content-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n";
-        std::string next = "GET /files/" + room + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        std::string next = "GET /files/" + room + " HTTP/1.1\r\nHost: x\r\n" + session_line("alice") + "\r\n";
         RawConnection c(server->port());
         ASSERT_TRUE(c.send(head + body + next));
         std::string first = c.read_response(5000);
@@ -246,7 +248,8 @@ TEST_F(FilesTest, ClearRemovesOnlyYourOwnFiles) {
     auto files = fetch("/files/" + room).json_body()["files"];
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0]["name"], "b1.txt");
-    EXPECT_EQ(refusal(post("/files/" + room + "/clear", {{"requester", "zed"}})), "That user is not part of this conversation.");
+    EXPECT_EQ(refusal(post_json(url("/files/" + room + "/clear"), {{"requester", "zed"}}, session_header("alice"))),
+              "That user is not part of this conversation.");
 }
 
 TEST_F(FilesTest, TogetherNeedsBothAgreementsAndTheLeaderFollowsOnAndOff) {

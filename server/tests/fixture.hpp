@@ -8,6 +8,7 @@
 
 #include "http_client.hpp"
 #include "server_process.hpp"
+#include "session_book.hpp"
 
 namespace brisel::test {
 
@@ -54,6 +55,15 @@ protected:
     std::unique_ptr<ServerProcess> server;
     std::map<std::string, std::string> sessions;  // user name -> session from the register answer
 };
+
+// The session header of a registered user, as one raw header line.
+inline std::string session_line(const std::string& user) {
+    return "X-Brisel-Session: " + session_of(user).value_or("") + "\r\n";
+}
+
+inline Headers session_header(const std::string& user) {
+    return {"X-Brisel-Session: " + session_of(user).value_or("")};
+}
 
 // The error text of a refusal, checking that it is a JSON {"ok":false,"error":...}.
 inline std::string refusal(const HttpResult& r) {

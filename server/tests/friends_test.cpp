@@ -56,7 +56,8 @@ TEST_F(ServerTest, RequestsThatMakeNoSenseAreRefused) {
         {"alice", "zed", "No user named @zed."},
         {"alice", "bob", "You are already friends with @bob."},
         {"alice", "carl", "You already sent @carl a request."},
-        {"zed", "alice", "Unknown user."},
+        // zed has no account, so no session either (see OpenProtocolTest for the name rule).
+        {"zed", "alice", "Your session has ended. Sign in again."},
         {"alice", "b0b", "Use only letters a-z, 2-32 characters."},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal(post("/friends/request", {{"from", c.from}, {"to", c.to}})), c.error);
@@ -76,15 +77,15 @@ TEST_F(ServerTest, HeartbeatsFeedLastSeenAvatarAndIp) {
     EXPECT_EQ(f["ip"], "100.64.1.2");
     EXPECT_NEAR(f["last_seen"].get<double>(), static_cast<double>(time(nullptr)), 5);
     EXPECT_FALSE(f.contains("os_user"));
-    EXPECT_EQ(refusal(post("/friends/heartbeat", {{"name", "zed"}})), "Unknown user.");
+    EXPECT_EQ(refusal(post("/friends/heartbeat", {{"name", "zed"}})), "Your session has ended. Sign in again.");
     // The name-less heartbeat is a bad request, not a crash.
-    EXPECT_EQ(post("/friends/heartbeat", json::object()).status, 400);
+    EXPECT_EQ(post_json(url("/friends/heartbeat"), json::object(), session_header("bob")).status, 400);
 }
 
-TEST_F(ServerTest, ListsOfUnknownUsersAreEmpty) {
-    EXPECT_EQ(fetch("/friends/list/nobody").json_body()["friends"], json::array());
-    EXPECT_EQ(fetch("/friends/requests/nobody?direction=outgoing").json_body()["requests"], json::array());
-    EXPECT_EQ(fetch("/friends/list/no1").status, 400);
+TEST_F(ServerTest, ListsOfUnknownUsersNeedASessionAndBadQueriesAreRefused) {
+    // Lists of names without an account are covered where no session is needed (OpenProtocolTest).
+    EXPECT_EQ(fetch("/friends/list/nobody").status, 401);
+    create_user("alice");
     EXPECT_EQ(fetch("/friends/requests/alice?direction=sideways").status, 400);
 }
 

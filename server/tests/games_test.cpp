@@ -23,6 +23,10 @@ std::string sha256_hex(const std::string& bytes) {
 
 class GamesTest : public ServerTest {
 protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        create_user("studio");  // publishing and reading games takes a signed-in user
+    }
     HttpResult publish(const std::string& query, const std::string& bytes) {
         std::string path = write_temp_file(scratch.path(), "pkg.zip", bytes);
         return post_file(url("/games/publish?" + query), path);

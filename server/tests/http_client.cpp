@@ -7,10 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "session_book.hpp"
 
 namespace brisel::test {
 namespace {
@@ -59,6 +63,21 @@ HttpResult perform(CURL* c, const std::string& url, const Headers& headers) {
     return r;
 }
 
+// The path and query of an absolute address.
+std::string target_of(const std::string& url) {
+    auto scheme = url.find("://");
+    auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return slash == std::string::npos ? "/" : url.substr(slash);
+}
+
+// Adds the acting user's session unless the caller set the header (or asked for none).
+Headers with_session(const std::string& method, const std::string& url, const std::string& body, Headers headers) {
+    for (const auto& h : headers)
+        if (h.size() >= 17 && strncasecmp(h.c_str(), "X-Brisel-Session:", 17) == 0) return headers;
+    if (auto token = session_for(method, target_of(url), body)) headers.push_back("X-Brisel-Session: " + *token);
+    return headers;
+}
+
 }  // namespace
 
 HttpResult http(const std::string& method, const std::string& url, const std::string& body, const Headers& headers) {
@@ -72,9 +91,11 @@ HttpResult http(const std::string& method, const std::string& url, const std::st
             curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         }
     }
-    Headers all = headers;
+    Headers all = with_session(method, url, body, headers);
     all.push_back("Expect:");
-    return perform(c, url, all);
+    auto r = perform(c, url, all);
+    note_register_answer(target_of(url), r.body);
+    return r;
 }
 
 HttpResult get(const std::string& url, const Headers& headers) { return http("GET", url, "", headers); }
@@ -96,7 +117,7 @@ HttpResult post_file(const std::string& url, const std::string& path, const Head
     curl_easy_setopt(c, CURLOPT_READFUNCTION, read_file_cb);
     curl_easy_setopt(c, CURLOPT_READDATA, f);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-    Headers all = headers;
+    Headers all = with_session("POST", url, "", headers);
     all.push_back("Content-Type: application/octet-stream");
     if (size > (1 << 20)) all.push_back("Expect: 100-continue");
     auto r = perform(c, url, all);

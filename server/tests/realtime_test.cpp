@@ -59,7 +59,10 @@ TEST_F(RealtimeTest, MailboxesKeepTheNewestMessagesOnly) {
 TEST_F(RealtimeTest, SignalingRefusesStrangersAndBadMessages) {
     create_user("carl");
     EXPECT_EQ(refusal(signal("carl", "alice", {{"t", "ring"}})), "That user is not part of this conversation.");
-    EXPECT_EQ(refusal(signal("bob", "carl", {{"t", "ring"}})), "That user is not part of this conversation.");
+    EXPECT_EQ(refusal(post_json(url("/signal/" + room + "/bob"), {{"from", "carl"}, {"payload", {{"t", "ring"}}}},
+                                session_header("alice"))),
+              "That user is not part of this conversation.");
+    EXPECT_EQ(refusal(signal("bob", "carl", {{"t", "ring"}})), "You are not part of this conversation.");
     EXPECT_EQ(refusal(post("/signal/" + room + "/bob", {{"from", "alice"}, {"payload", "ring"}})),
               "Invalid payload: expected an object.");
     auto big = signal("bob", "alice", {{"t", "offer"}, {"sdp", std::string(4000, 'x')}});

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "net/beast.hpp"
+#include "session_book.hpp"
 
 namespace brisel::test {
 
@@ -16,7 +17,12 @@ struct WsClient::Impl {
 WsClient::WsClient() : impl_(std::make_unique<Impl>()) {}
 WsClient::~WsClient() { close(); }
 
-std::optional<std::string> WsClient::open(int port, const std::string& target) {
+std::optional<std::string> WsClient::open(int port, const std::string& given) {
+    // Sockets carry the session in the query, as browsers cannot set headers on them.
+    std::string target = given;
+    if (target.find("session=") == std::string::npos)
+        if (auto token = session_for("GET", target, ""))
+            target += (target.find('?') == std::string::npos ? "?session=" : "&session=") + *token;
     beast::error_code ec;
     auto& lowest = beast::get_lowest_layer(impl_->ws);
     lowest.expires_after(std::chrono::seconds(5));

@@ -53,9 +53,15 @@ function endpointOf(method, url) {
   return `${method} (page files)`;
 }
 
-async function api(pathname, body) {
-  const response = await fetch(server + pathname, body === undefined ? {} : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
-  return response.json();
+// Sessions from the sign-ups, by user: each request is sent as the user it names.
+const sessions = new Map();
+
+async function api(pathname, body, as) {
+  const headers = { ...(body === undefined ? {} : { 'Content-Type': 'application/json' }), ...(sessions.has(as) ? { 'X-Brisel-Session': sessions.get(as) } : {}) };
+  const response = await fetch(server + pathname, body === undefined ? { headers } : { method: 'POST', headers, body: JSON.stringify(body) });
+  const answer = await response.json();
+  if (pathname === '/friends/register' && answer.session) sessions.set(body.name, answer.session);
+  return answer;
 }
 
 try {
@@ -78,13 +84,16 @@ try {
   const names = Array.from({ length: FRIENDS }, (_, i) => `friend${String.fromCharCode(97 + Math.floor(i / 26))}${String.fromCharCode(97 + (i % 26))}`);
   for (const name of [me, ...names]) await api('/friends/register', { name, display: name, password: 'benchpass', role: 'user', mode: 'create' });
   for (const name of names) {
-    await api('/friends/request', { from: me, to: name });
-    await api('/friends/respond', { from: me, to: name, accept: true });
+    await api('/friends/request', { from: me, to: name }, me);
+    await api('/friends/respond', { from: me, to: name, accept: true }, name);
   }
   const first = names[0];
   const room = `dm-${[me, first].sort().join('-')}`;
-  for (let i = 0; i < MESSAGES; i++) await api(`/chat/${room}`, { name: i % 2 ? me : first, text: `message ${i} https://example.com/${i}` });
-  const listed = (await api(`/friends/list/${me}`)).friends?.length ?? 0;
+  for (let i = 0; i < MESSAGES; i++) {
+    const sender = i % 2 ? me : first;
+    await api(`/chat/${room}`, { name: sender, text: `message ${i} https://example.com/${i}` }, sender);
+  }
+  const listed = (await api(`/friends/list/${me}`, undefined, me)).friends?.length ?? 0;
 
   // Count every request the page sends, by endpoint.
   let counting = false;
@@ -105,7 +114,10 @@ try {
 
   browser = await chromium.launch({ executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium' });
   const page = await browser.newPage({ viewport: { width: 1180, height: 680 } });
-  await page.addInitScript((name) => localStorage.setItem('brisel-identity', JSON.stringify({ handle: name, name, role: 'user' })), me);
+  await page.addInitScript(
+    ([name, session]) => localStorage.setItem('brisel-identity', JSON.stringify({ handle: name, name, role: 'user', session })),
+    [me, sessions.get(me)],
+  );
   await page.goto(`${front}/`);
   await page.getByRole('button', { name: first, exact: true }).click();
   await page.locator('.message').nth(MESSAGES - 1).waitFor({ timeout: 30_000 });

@@ -1,4 +1,4 @@
-import { withInvite } from '../server/serverClient';
+import { withServerAccess } from '../server/serverClient';
 import type { UploadSummary } from './commandTypes';
 import { invokeCommand, isDesktopShell } from './nativeBridge';
 
@@ -8,7 +8,7 @@ import { invokeCommand, isDesktopShell } from './nativeBridge';
  * or the native call failed).
  */
 export async function openArtifact(openAddress: string, name: string): Promise<string | null> {
-  const url = withInvite(openAddress);
+  const url = withServerAccess(openAddress);
   if (isDesktopShell()) {
     try {
       return await invokeCommand<string>('open_artifact', { url, name });

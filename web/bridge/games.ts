@@ -1,4 +1,4 @@
-import { currentServerBase, withInvite } from '../server/serverClient';
+import { currentServerBase, withServerAccess } from '../server/serverClient';
 import type { DetectedGame, PublishAnswer } from './commandTypes';
 import { invokeCommand, isDesktopShell } from './nativeBridge';
 
@@ -19,9 +19,9 @@ export async function publishGame(projectPath: string, name: string): Promise<Pu
   return invokeCommand<PublishAnswer>('publish_game', { projectPath, name });
 }
 
-/** The address of a game's manifest on the current server, with the invite parameter. */
+/** The address of a game's manifest on the current server, with the invite and session parameters. */
 export function gameManifestAddress(gameId: string): string {
-  return withInvite(`${currentServerBase()}/games/manifest/${encodeURIComponent(gameId)}.json`);
+  return withServerAccess(`${currentServerBase()}/games/manifest/${encodeURIComponent(gameId)}.json`);
 }
 
 /**

@@ -43,7 +43,8 @@ export type PlatformFacility =
   | 'autostart.disable'
   | 'window.setFullscreen'
   | 'window.isFullscreen'
-  | 'notification.show';
+  | 'notification.show'
+  | 'session.set';
 
 export const NO_DESKTOP_BRIDGE = 'The Brisel desktop bridge is not available.';
 

@@ -1,4 +1,5 @@
 import { addInviteQuery, withInviteHeader } from './invite';
+import { withSessionHeader } from './session';
 
 export const PROBE_THROTTLE_MS = 30_000;
 export const PROBE_TIMEOUT_MS = 1500;
@@ -17,6 +18,8 @@ export interface ServerConnectionOptions {
   readonly now?: () => number;
   /** Console line sink; defaults to console.info. */
   readonly log?: (line: string) => void;
+  /** The signed-in user's session, sent as "X-Brisel-Session" on every request; '' for none. */
+  readonly session?: () => string;
 }
 
 /**
@@ -48,6 +51,7 @@ export class ServerConnection {
   private readonly fetchImpl: FetchLike;
   private readonly now: () => number;
   private readonly log: (line: string) => void;
+  private readonly session: () => string;
   private base: string;
   private lastProbeStart: number | null = null;
 
@@ -57,6 +61,7 @@ export class ServerConnection {
     this.fetchImpl = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
     this.now = options.now ?? Date.now;
     this.log = options.log ?? ((line) => console.info(line));
+    this.session = options.session ?? (() => '');
     this.base = this.candidates[0] ?? '';
   }
 
@@ -157,7 +162,7 @@ export class ServerConnection {
 
   /** The caller's options with the headers every request to the server carries. */
   private sendOptions(init: RequestInit | undefined): RequestInit {
-    return { ...init, headers: withInviteHeader(init?.headers, this.inviteToken) };
+    return { ...init, headers: withSessionHeader(withInviteHeader(init?.headers, this.inviteToken), this.session()) };
   }
 
   private rewrite(address: string, baseUsed: string): string {

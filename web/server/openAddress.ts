@@ -1,12 +1,12 @@
 import { openDetachedTab, openWithSystem } from '../bridge/platform/opener';
-import { withInvite } from './serverClient';
+import { withServerAccess } from './serverClient';
 
 /**
- * Opens a Brisel server address, with the invite parameter, in the system's default browser;
+ * Opens a Brisel server address, with the invite and session parameters, in the system's default browser;
  * a new tab of this page when the opener is missing or fails.
  */
 export async function openServerAddress(address: string): Promise<void> {
-  const target = withInvite(address);
+  const target = withServerAccess(address);
   try {
     await openWithSystem(target);
   } catch {

@@ -4,6 +4,7 @@
 #include "native/shell/gtk/clipboard_image.hpp"
 #include "native/shell/gtk/notifier.hpp"
 #include "native/shell/gtk/opener.hpp"
+#include "native/net/server_connection.hpp"
 
 #include <optional>
 
@@ -44,6 +45,15 @@ FacilityArgs parseArgs(const std::string& facility, const std::string& text) {
   return {facility, std::move(object)};
 }
 
+// A session is 64 lower-case hexadecimal characters; empty clears it.
+bool validSession(const std::string& s) {
+  if (s.empty()) return true;
+  if (s.size() != 64) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 Answer emptyOrError(const std::string& error) { return error.empty() ? Answer::value(nullptr) : Answer::error(error); }
 
 }  // namespace
@@ -62,6 +72,13 @@ void runPlatformFacility(MainWindow& window, const std::string& facility, const 
       return done(Answer::value(nullptr));
     }
     if (facility == "window.isFullscreen") return done(Answer::value(window.isFullscreen()));
+    if (facility == "session.set") {
+      // The page signs in; the native layer's own server requests then carry the same session.
+      std::string session = args.text("session");
+      if (!validSession(session)) args.fail("session", "must be a session token or empty");
+      net::processServerConnection().setSession(std::move(session));
+      return done(Answer::value(nullptr));
+    }
     if (facility == "notification.show") {
       std::string title = args.text("title");
       std::string body = args.text("body");

@@ -1,6 +1,7 @@
 #pragma once
 // The platform facilities the page reaches with __BRISEL__.platform(name, args), a namespace of
-// their own beside the command table: opener, clipboard, start at login, window, notifications.
+// their own beside the command table: opener, clipboard, start at login, window, notifications,
+// and the hand-over of the signed-in user's server session.
 #include "native/bridge/answer.hpp"
 #include "native/shell/gtk/main_window.hpp"
 

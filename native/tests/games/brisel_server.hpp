@@ -2,9 +2,13 @@
 // The real brisel-server of this build on a free loopback port with its own data folder, for
 // publishing and launching end to end. Tests skip when this build has no server.
 #include "server/tests/server_process.hpp"
+#include "native/net/http_client.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +33,18 @@ class BriselServer {
   std::string base() const { return process_.base(); }
   std::filesystem::path dataDir() const { return process_.data_dir(); }
   std::string log() const { return process_.log(); }
+
+  // Creates an account the way the sign-in screen does and answers its session (empty on
+  // failure); `scratch` is a folder for the request body.
+  std::string createAccount(const std::string& name, const std::filesystem::path& scratch) const {
+    const auto body = scratch / ("register-" + name + ".json");
+    std::ofstream(body) << R"({"name":")" << name << R"(","password":"secret","mode":"create"})";
+    net::HttpRequest request{base() + "/friends/register", {{"Content-Type", "application/json"}}, {}};
+    net::HttpResult answer = net::HttpClient().postFile(request, body);
+    auto json = nlohmann::json::parse(answer.body, nullptr, false);
+    return json.is_object() && json.contains("session") && json["session"].is_string() ? json["session"].get<std::string>()
+                                                                                      : std::string();
+  }
 
  private:
   brisel::test::ServerProcess process_;

@@ -72,9 +72,19 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   TempTree t;
   testing::writeZip(t / "home/Duel/build/duel-linux.zip",
                     {ZipItem::executable("run.sh", "#!/bin/sh\npwd > \"$0.ran\"\n")});
-  std::string env = "HOME=" + quoted((t / "home").string()) + " BRISEL_SERVER_URL=" + quoted(server.base() + "/ ") +
-                    " XDG_DATA_HOME=" + quoted((t / "data").string()) + " TMPDIR=" + quoted(t.folder("tmp").string());
+  std::string base = "HOME=" + quoted((t / "home").string()) + " BRISEL_SERVER_URL=" + quoted(server.base() + "/ ") +
+                     " XDG_DATA_HOME=" + quoted((t / "data").string()) + " TMPDIR=" + quoted(t.folder("tmp").string());
 
+  // The server wants a signed-in user: without a session the upload is refused and said so.
+  CliRun refused = cli("env -u BRISEL_SESSION " + base, "publish_game", R"({"projectPath":"~/Duel","name":"Duel"})");
+  EXPECT_EQ(refused.exitCode, 0) << refused.output;
+  EXPECT_NE(refused.output.find("\"ok\":false"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("401"), std::string::npos) << refused.output;
+
+  // A build script signs in once and exports the session for every command after it.
+  std::string session = server.createAccount("studio", t.folder("scratch"));
+  ASSERT_EQ(session.size(), 64u) << server.log();
+  std::string env = base + " BRISEL_SESSION=" + session;
   CliRun published = cli(env, "publish_game", R"({"projectPath":"~/Duel","name":"Duel"})");
   ASSERT_EQ(published.exitCode, 0) << published.output;
   auto answer = nlohmann::ordered_json::parse(published.output.substr(published.output.find('{')));

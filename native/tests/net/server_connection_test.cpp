@@ -102,6 +102,49 @@ TEST(ServerInvite, ServerSeesOneInviteOrNone) {
   EXPECT_FALSE(seen[2].hasHeader("x-brisel-invite"));
 }
 
+// The session handed over by the page (or BRISEL_SESSION) rides on every native request and
+// can be replaced or cleared while the connection lives; the health probe never carries it.
+TEST(ServerSession, RequestsCarryTheCurrentSessionHeader) {
+  TestHttpServer server(TestHttpServer::always(Reply::with(200, "{}")));
+  HttpClient http;
+  ServerConnection connection(http, [&] { return server.base(); }, "Tok_9");
+  const std::string first(64, 'a'), second = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+  ASSERT_TRUE(http.get(connection.request(connection.base() + "/games/list")).answered());
+  connection.setSession(first);
+  ASSERT_TRUE(http.get(connection.request(connection.base() + "/games/manifest/g.json")).answered());
+  connection.setSession(second);
+  ASSERT_TRUE(http.postFile(connection.request(connection.base() + "/files/dm-a-b?name=x&from=a"), __FILE__).answered());
+  connection.setSession("");
+  ASSERT_TRUE(http.get(connection.request(connection.base() + "/games/list")).answered());
+
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen[0].hasHeader("x-brisel-session"));
+  EXPECT_EQ(seen[1].headers["x-brisel-session"], first);
+  EXPECT_EQ(seen[2].method, "POST");
+  EXPECT_EQ(seen[2].headers["x-brisel-session"], second);
+  EXPECT_EQ(seen[2].headers["x-brisel-invite"], "Tok_9");
+  // The session never leaks into the address, where logs and proxies would keep it.
+  EXPECT_EQ(seen[2].target, "/files/dm-a-b?name=x&from=a&invite=Tok_9");
+  EXPECT_FALSE(seen[3].hasHeader("x-brisel-session"));
+}
+
+TEST(ServerSession, ChangingTheSessionWhileRequestsAreBuiltIsSafe) {
+  HttpClient http;
+  ServerConnection connection(http, [] { return std::string("http://h"); }, "");
+  const std::string a(64, 'a'), b(64, 'b');
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) connection.setSession(i % 2 ? a : b);
+  });
+  for (int i = 0; i < 2000; ++i) {
+    HttpRequest r = connection.request("http://h/games/list");
+    ASSERT_LE(r.headers.size(), 1u);
+    if (!r.headers.empty()) EXPECT_TRUE(r.headers[0].second == a || r.headers[0].second == b);
+  }
+  writer.join();
+}
+
 std::string select(const std::vector<std::string>& candidates, std::string& diagnostics) {
   HttpClient http;
   std::ostringstream out;

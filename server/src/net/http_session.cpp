@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "net/websocket_session.hpp"
+#include "routes/acting_user.hpp"
 #include "routes/room_access.hpp"
 #include "text.hpp"
 
@@ -133,6 +134,21 @@ bool HttpSession::check_invite(const http::request<http::empty_body>& h) const {
     return q != req_.query.end() && constant_time_equal(token, q->second);
 }
 
+bool HttpSession::check_session(const http::request<http::empty_body>& h) {
+    std::string token;
+    if (auto header = h.find("X-Brisel-Session"); header != h.end())
+        token = std::string(header->value());
+    else if (auto q = req_.query.find("session"); q != req_.query.end())
+        token = q->second;
+    if (token.empty()) return app_.cfg.open_protocol;
+    // A session that is sent is always checked, even where sessions are optional.
+    auto user = app_.sessions.user_of(token, now_seconds());
+    if (!user) return false;
+    req_.session_token = std::move(token);
+    req_.session_user = std::move(*user);
+    return true;
+}
+
 void HttpSession::on_header(beast::error_code ec) {
     idle_ = false;
     if (ec == http::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout ||
@@ -170,6 +186,11 @@ void HttpSession::on_header(beast::error_code ec) {
         }
         return fail_with(403, "Invite required.");
     }
+    if (plan_.needs_session && !check_session(h)) {
+        static const char* const kEnded = "Your session has ended. Sign in again.";
+        if (header_->is_done()) return send(Response::error(401, kEnded));
+        return fail_with(401, kEnded);
+    }
     if (plan_.websocket) return upgrade_to_websocket();
 
     const std::uint64_t limit = body_limit(app_, plan_.body);
@@ -199,7 +220,7 @@ void HttpSession::answer_preflight() {
     Response r = Response::empty(204);
     if (!cors_origin_.empty()) {
         r.headers.push_back({"Access-Control-Allow-Methods", "GET, POST, OPTIONS"});
-        r.headers.push_back({"Access-Control-Allow-Headers", "Content-Type, X-Brisel-Invite, Range"});
+        r.headers.push_back({"Access-Control-Allow-Headers", "Content-Type, X-Brisel-Invite, X-Brisel-Session, Range"});
         r.headers.push_back({"Access-Control-Max-Age", "600"});
     }
     if (!header_->is_done()) r.close = true;
@@ -212,11 +233,11 @@ void HttpSession::upgrade_to_websocket() {
     std::string key, name;
     try {
         if (req_.segments.size() != 3) throw HttpError(404, "Not found.");
-        Room room = require_room(app_, req_.segments[1]);
+        Room room = require_room(app_, req_);
         std::string target = require_member(room, req_.segments[2]);
         auto q = req_.query.find("name");
         if (q == req_.query.end() || q->second.empty()) throw HttpError(400, "Missing name.");
-        name = require_member(room, q->second);
+        name = require_self(req_, require_member(room, q->second));
         key = room.id + "/" + target;
     } catch (const HttpError& e) {
         return fail_with(e.status, e.what());

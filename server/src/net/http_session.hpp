@@ -28,6 +28,9 @@ private:
     void read_header();
     void on_header(beast::error_code ec);
     bool check_invite(const http::request<http::empty_body>& h) const;
+    // Fills the request's session from the header or the `session` query; false when the
+    // request must be refused with 401.
+    bool check_session(const http::request<http::empty_body>& h);
     void answer_preflight();
     void upgrade_to_websocket();
     void read_body();

@@ -40,6 +40,7 @@ void register_account(App& app, Request& req, const Reply& reply) {
                 ojson out = ojson::object();
                 out["name"] = name;
                 out["created"] = true;
+                out["session"] = app.sessions.open(name, now_seconds());
                 reply(Response::ok(out));
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "[server] account creation failed: %s\n", e.what());
@@ -73,6 +74,7 @@ void register_account(App& app, Request& req, const Reply& reply) {
         }
         ojson out = ojson::object();
         out["name"] = name;
+        out["session"] = app.sessions.open(name, now_seconds());
         reply(Response::ok(out));
     });
     if (!queued) {

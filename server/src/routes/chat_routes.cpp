@@ -1,4 +1,5 @@
 // Conversations: messages, presence (typing and reads), delete and clear.
+#include "routes/acting_user.hpp"
 #include "routes/cursor.hpp"
 #include "routes/handlers.hpp"
 #include "routes/room_access.hpp"
@@ -7,14 +8,14 @@
 namespace brisel {
 
 void chat_read(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     reply(Response::json(200, app.chat.list(room.id, after_cursor(req))));
 }
 
 void chat_send(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string name = require_member(room, text_member(body, "name"));
+    std::string name = require_self(req, require_member(room, text_member(body, "name")));
     std::string text = text_member(body, "text", false);
     if (utf8_length(text) > app.cfg.max_message_length)
         throw HttpError(400, "Message is too long: at most " + std::to_string(app.cfg.max_message_length) +
@@ -44,9 +45,9 @@ void chat_send(App& app, Request& req, const Reply& reply) {
 }
 
 void chat_presence(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     if (auto it = req.query.find("name"); it != req.query.end() && !it->second.empty())
-        require_member(room, it->second);
+        require_self(req, require_member(room, it->second));
     ojson out = ojson::object();
     out["typing"] = app.typing.typing(room.id);
     out["reads"] = app.chat.reads(room.id);
@@ -54,17 +55,17 @@ void chat_presence(App& app, Request& req, const Reply& reply) {
 }
 
 void chat_typing(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string name = require_member(room, text_member(body, "name"));
+    std::string name = require_self(req, require_member(room, text_member(body, "name")));
     if (!app.typing.set(room.id, name, flag_member(body, "typing"))) throw HttpError(503, kLiveMemoryFull);
     reply(Response::ok());
 }
 
 void chat_mark_read(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string name = require_member(room, text_member(body, "name"));
+    std::string name = require_self(req, require_member(room, text_member(body, "name")));
     std::int64_t last_id = integer_member(body, "last_id");
     if (last_id < 0) throw HttpError(400, "Invalid last_id.");
     app.chat.mark_read(room.id, name, last_id);
@@ -72,9 +73,9 @@ void chat_mark_read(App& app, Request& req, const Reply& reply) {
 }
 
 void chat_delete(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string name = require_member(room, text_member(body, "name"));
+    std::string name = require_self(req, require_member(room, text_member(body, "name")));
     std::int64_t id = integer_member(body, "id");
     switch (app.chat.remove(room.id, id, name)) {
         case DeleteMessage::not_found: throw HttpError(404, "Message not found.");
@@ -87,9 +88,9 @@ void chat_delete(App& app, Request& req, const Reply& reply) {
 }
 
 void chat_clear(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string name = require_member(room, text_member(body, "name"));
+    std::string name = require_self(req, require_member(room, text_member(body, "name")));
     ojson out = ojson::object();
     out["deleted"] = app.chat.clear(room.id, name);
     reply(Response::ok(out));

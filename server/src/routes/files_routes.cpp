@@ -6,6 +6,7 @@
 
 #include "disk.hpp"
 #include "names.hpp"
+#include "routes/acting_user.hpp"
 #include "routes/file_serving.hpp"
 #include "routes/handlers.hpp"
 #include "routes/room_access.hpp"
@@ -34,7 +35,7 @@ std::string query_value(const Request& req, const char* key) {
 }  // namespace
 
 void files_state(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson files = ojson::array();
     for (const auto& f : app.files.list(room.id)) files.push_back(file_json(room.id, f));
     ojson together_grants = app.files.grants(room.id, kTogether);
@@ -49,10 +50,10 @@ void files_state(App& app, Request& req, const Reply& reply) {
 }
 
 void files_upload(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     std::string from = query_value(req, "from");
     if (from.empty()) throw HttpError(400, "Missing from.");
-    from = require_member(room, from);
+    from = require_self(req, require_member(room, from));
     std::string raw_name = query_value(req, "name");
     if (raw_name.empty()) throw HttpError(400, "Missing name.");
     auto name = safe_file_name(raw_name);
@@ -85,9 +86,9 @@ void files_upload(App& app, Request& req, const Reply& reply) {
 }
 
 void files_leader(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string name = require_member(room, text_member(body, "name"));
+    std::string name = require_self(req, require_member(room, text_member(body, "name")));
     if (flag_member(body, "on"))
         app.files.set_call_leader(room.id, name);
     else
@@ -98,9 +99,9 @@ void files_leader(App& app, Request& req, const Reply& reply) {
 }
 
 void files_grant(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string name = require_member(room, text_member(body, "name"));
+    std::string name = require_self(req, require_member(room, text_member(body, "name")));
     std::string feature = text_member(body, "feature", false);
     if (feature.empty()) feature = kFileShare;
     if (feature != kFileShare && feature != kTogether)
@@ -113,9 +114,9 @@ void files_grant(App& app, Request& req, const Reply& reply) {
 }
 
 void files_delete(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
-    std::string requester = require_member(room, text_member(body, "requester"));
+    std::string requester = require_self(req, require_member(room, text_member(body, "requester")));
     std::string file = text_member(body, "file", false);
     if (file.empty()) file = text_member(body, "name", false);
     if (file.empty()) throw HttpError(400, "Missing file.");
@@ -132,12 +133,12 @@ void files_delete(App& app, Request& req, const Reply& reply) {
 }
 
 void files_clear(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     ojson body = parse_body_object(req);
     std::string raw = text_member(body, "requester", false);
     if (raw.empty()) raw = text_member(body, "name", false);
     if (raw.empty()) throw HttpError(400, "Missing requester.");
-    std::string requester = require_member(room, raw);
+    std::string requester = require_self(req, require_member(room, raw));
     std::int64_t deleted = 0;
     for (const auto& name : app.files.names_owned_by(room.id, requester)) {
         if (app.files.remove(room.id, name)) {
@@ -151,7 +152,7 @@ void files_clear(App& app, Request& req, const Reply& reply) {
 }
 
 void files_download(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     const std::string& name = req.segments[2];
     // Only listed files are served, so no name can reach outside the room's folder.
     auto record = app.files.find(room.id, name);

@@ -1,5 +1,6 @@
 // Heartbeats, friend lists and friend requests.
 #include "names.hpp"
+#include "routes/acting_user.hpp"
 #include "routes/handlers.hpp"
 #include "text.hpp"
 
@@ -34,7 +35,7 @@ ojson request_json(const FriendRequest& r) {
 
 void heartbeat(App& app, Request& req, const Reply& reply) {
     ojson body = parse_body_object(req);
-    std::string name = name_member(body, "name");
+    std::string name = require_self(req, name_member(body, "name"));
     auto avatar = avatar_value(body);
     auto ip = ip_value(body);
     // `os_user` is not kept: nothing reads it back and it is personal.
@@ -46,14 +47,14 @@ void heartbeat(App& app, Request& req, const Reply& reply) {
 }
 
 void friends_list(App& app, Request& req, const Reply& reply) {
-    std::string name = name_value(req.segments[2]);
+    std::string name = require_self(req, name_value(req.segments[2]));
     ojson out = ojson::object();
     out["friends"] = app.accounts.friends_of(name);
     reply(Response::json(200, out));
 }
 
 void friend_requests(App& app, Request& req, const Reply& reply) {
-    std::string name = name_value(req.segments[2]);
+    std::string name = require_self(req, name_value(req.segments[2]));
     std::string direction = req.query.count("direction") ? req.query.at("direction") : "incoming";
     if (direction != "incoming" && direction != "outgoing")
         throw HttpError(400, "Unknown direction: use incoming or outgoing.");
@@ -66,7 +67,7 @@ void friend_requests(App& app, Request& req, const Reply& reply) {
 
 void friend_request(App& app, Request& req, const Reply& reply) {
     ojson body = parse_body_object(req);
-    std::string from = name_member(body, "from");
+    std::string from = require_self(req, name_member(body, "from"));
     std::string to = name_member(body, "to");
     switch (app.accounts.request(from, to)) {
         case RequestOutcome::to_self: throw HttpError(400, "You can't add yourself.");
@@ -92,7 +93,8 @@ void friend_request(App& app, Request& req, const Reply& reply) {
 void friend_respond(App& app, Request& req, const Reply& reply) {
     ojson body = parse_body_object(req);
     std::string from = name_member(body, "from");
-    std::string to = name_member(body, "to");
+    // The one who answers is the one asked.
+    std::string to = require_self(req, name_member(body, "to"));
     bool accept = flag_member(body, "accept");
     if (app.accounts.respond(from, to, accept) == RespondOutcome::no_request)
         throw HttpError(404, "No friend request from @" + from + ".");

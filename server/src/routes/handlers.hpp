@@ -8,6 +8,8 @@ namespace brisel {
 
 // accounts_routes.cpp
 void register_account(App& app, Request& req, const Reply& reply);
+// session_routes.cpp
+void sign_out(App& app, Request& req, const Reply& reply);
 // friends_routes.cpp
 void heartbeat(App& app, Request& req, const Reply& reply);
 void friends_list(App& app, Request& req, const Reply& reply);

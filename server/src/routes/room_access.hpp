@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app.hpp"
+#include "request.hpp"
 
 namespace brisel {
 
@@ -14,6 +15,8 @@ struct Room {
 
 // Refuses (HttpError) an invalid room id or a room of two users who are not friends.
 Room require_room(App& app, const std::string& room);
+// The room named by the request's path; a signed-in user must also be one of its two users.
+Room require_room(App& app, const Request& req);
 // Refuses a name that is not one of the room's two users (after normalising it).
 std::string require_member(const Room& room, const std::string& raw_name);
 

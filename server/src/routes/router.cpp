@@ -18,6 +18,13 @@ const std::set<std::string>& api_prefixes() {
 
 bool is_api(const std::vector<std::string>& s) { return !s.empty() && api_prefixes().count(s[0]) != 0; }
 
+// Reachable before sign-in: the probe, signing in itself and the release history.
+bool is_public(const std::string& m, const std::vector<std::string>& s) {
+    if (s.size() == 1 && s[0] == "health") return true;
+    if (m == "POST" && s.size() == 2 && s[0] == "friends" && s[1] == "register") return true;
+    return m == "GET" && s.size() == 2 && s[0] == "update" && s[1] == "history";
+}
+
 void health(App&, Request&, const Reply& reply) { reply(Response::ok()); }
 
 // Finds the handler; `path_known` tells a wrong method (405) from an unknown path (404).
@@ -30,6 +37,7 @@ Handler find_handler(const std::string& m, const std::vector<std::string>& s, bo
     if (top == "friends" && n >= 2) {
         const std::string& op = s[1];
         if (n == 2 && op == "register") return post ? register_account : nullptr;
+        if (n == 2 && op == "signout") return post ? sign_out : nullptr;
         if (n == 2 && op == "heartbeat") return post ? heartbeat : nullptr;
         if (n == 2 && op == "request") return post ? friend_request : nullptr;
         if (n == 2 && op == "respond") return post ? friend_respond : nullptr;
@@ -74,9 +82,11 @@ RoutePlan plan_route(const std::string& method, const std::vector<std::string>& 
     RoutePlan plan;
     if (!is_api(s)) {
         plan.needs_invite = false;  // the web content is public, like any web site
+        plan.needs_session = false;
         return plan;
     }
     if (s[0] == "health") plan.needs_invite = false;
+    plan.needs_session = !is_public(method, s);
     if (s[0] == "controlws") plan.websocket = true;
     if (method == "POST") {
         plan.hash_upload = s[0] == "games";

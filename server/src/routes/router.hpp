@@ -13,6 +13,7 @@ enum class BodyKind { json, frame, upload };
 struct RoutePlan {
     BodyKind body = BodyKind::json;
     bool needs_invite = true;  // false for /health and the web content
+    bool needs_session = true; // false for the public addresses: health, sign-in, history, web content
     bool websocket = false;    // the control WebSocket
     bool hash_upload = false;  // game packages get a SHA-256 while they stream in
 };

@@ -1,12 +1,14 @@
 // Screen frame relay: the newest JPEG per room and presenter, tagged per picture.
+#include "routes/acting_user.hpp"
 #include "routes/handlers.hpp"
 #include "routes/room_access.hpp"
 
 namespace brisel {
 
 void screen_post(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
-    std::string presenter = require_member(room, req.segments[2]);
+    Room room = require_room(app, req);
+    // Only presenters post their own pictures.
+    std::string presenter = require_self(req, require_member(room, req.segments[2]));
     if (req.body.empty()) throw HttpError(400, "Missing frame.");
     auto stored = app.frames.put(room.id + "/" + presenter, std::move(req.body));
     if (!stored) throw HttpError(503, kLiveMemoryFull);
@@ -19,7 +21,7 @@ void screen_post(App& app, Request& req, const Reply& reply) {
 }
 
 void screen_read(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     std::string presenter = require_member(room, req.segments[2]);
     auto frame = app.frames.get(room.id + "/" + presenter);
     if (!frame) {

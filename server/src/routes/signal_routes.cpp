@@ -1,4 +1,5 @@
 // Signaling mailboxes: POST into a recipient's mailbox, GET one's own after a cursor.
+#include "routes/acting_user.hpp"
 #include "routes/cursor.hpp"
 #include "routes/handlers.hpp"
 #include "routes/room_access.hpp"
@@ -7,10 +8,10 @@
 namespace brisel {
 
 void signal_post(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
+    Room room = require_room(app, req);
     std::string recipient = require_member(room, req.segments[2]);
     ojson body = parse_body_object(req);
-    std::string from = require_member(room, text_member(body, "from"));
+    std::string from = require_self(req, require_member(room, text_member(body, "from")));
     auto payload = body.find("payload");
     if (payload == body.end() || !payload->is_object()) throw HttpError(400, "Invalid payload: expected an object.");
     std::string json = payload->dump(-1, ' ', false, ojson::error_handler_t::replace);
@@ -23,8 +24,8 @@ void signal_post(App& app, Request& req, const Reply& reply) {
 }
 
 void signal_read(App& app, Request& req, const Reply& reply) {
-    Room room = require_room(app, req.segments[1]);
-    std::string me = require_member(room, req.segments[2]);
+    Room room = require_room(app, req);
+    std::string me = require_self(req, require_member(room, req.segments[2]));
     std::int64_t after = after_cursor(req);
     reply(Response::raw_json(200, app.signals.read(room.id + "/" + me, after, now_seconds())));
 }

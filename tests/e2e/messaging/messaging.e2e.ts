@@ -136,23 +136,54 @@ test('two friends meet, chat, delete, clear, and sign out and back in', async ({
   await expect(conversation(alice).locator('.message__bubble', { hasText: 'hi alice' })).toBeVisible();
   await expect(alice.getByRole('button', { name: 'Clear mine' })).toBeDisabled();
 
-  // Sign out, a wrong password, then back in: the friend is still there.
+  // Sign out (ending the session on the server), a wrong password, then back in: the friend is still there.
+  const ended = JSON.parse((await alice.evaluate(() => localStorage.getItem('brisel-identity')))!).session as string;
+  expect(ended).toMatch(/^[0-9a-f]{64}$/);
   await alice.getByRole('button', { name: 'Settings' }).click();
   await alice.getByRole('dialog', { name: 'Settings' }).getByText('Brisel account').waitFor();
   await alice.getByRole('button', { name: 'Sign out' }).click();
   await expect(alice.getByRole('heading', { name: 'Enter Brisel' })).toBeVisible();
   expect(await alice.evaluate(() => localStorage.getItem('brisel-identity'))).toBeNull();
+  await expect
+    .poll(() => server.api('/friends/list/alice', undefined, { session: ended }))
+    .toEqual({ ok: false, error: 'Your session has ended. Sign in again.' });
   await signIn(alice, 'alice', 'wrong-password', 'Sign in');
   await expect(alice.locator('.signin__error')).not.toBeEmpty();
   await expect(alice.getByRole('heading', { name: 'Enter Brisel' })).toBeVisible();
   await alice.getByLabel('Password').fill('secret');
   await alice.getByLabel('Password').press('Enter');
   await expect(friends(alice).getByRole('button', { name: 'bob', exact: true })).toBeVisible(POLL);
-  expect(JSON.parse((await alice.evaluate(() => localStorage.getItem('brisel-identity')))!)).toEqual({ handle: 'alice', name: 'alice', role: 'user' });
+  expect(JSON.parse((await alice.evaluate(() => localStorage.getItem('brisel-identity')))!)).toEqual({
+    handle: 'alice',
+    name: 'alice',
+    role: 'user',
+    session: expect.stringMatching(/^[0-9a-f]{64}$/),
+  });
 
   // A reload goes straight to the main screen.
   await alice.reload();
   await expect(friends(alice).getByRole('button', { name: 'bob', exact: true })).toBeVisible(POLL);
 
   for (const page of [alice, bob]) expect((page as Page & { problems?: string[] }).problems).toEqual([]);
+});
+
+test('a session the server no longer knows sends the client back to sign-in with a notice', async ({ browser }) => {
+  test.setTimeout(120_000);
+  const carol = await openPage(await browser.newContext());
+  await signIn(carol, 'carol', 'secret', 'Create account');
+  await expect(friends(carol).getByText('No friends yet.')).toBeVisible();
+  const session = JSON.parse((await carol.evaluate(() => localStorage.getItem('brisel-identity')))!).session as string;
+  // The server checks who acts: carol's session cannot read alice's friend list.
+  expect(await server.api('/friends/list/alice', undefined, { session })).toEqual({
+    ok: false,
+    error: 'You are signed in as @carol, not @alice.',
+  });
+  // Signed out elsewhere: the page's next poll is refused and it goes back to sign-in.
+  expect(await server.api('/friends/signout', {}, { session })).toEqual({ ok: true });
+  await expect(carol.getByRole('heading', { name: 'Enter Brisel' })).toBeVisible(POLL);
+  await expect(carol.getByText('Your session has ended. Sign in again.')).toBeVisible();
+  expect(await carol.evaluate(() => localStorage.getItem('brisel-identity'))).toBeNull();
+  await signIn(carol, 'carol', 'secret', 'Sign in');
+  await expect(friends(carol).getByText('No friends yet.')).toBeVisible(POLL);
+  expect((carol as Page & { problems?: string[] }).problems).toEqual([]);
 });

@@ -28,8 +28,11 @@ export interface MessagingServer {
   readonly webDir: string;
   /** The desktop bundle for the shell, when asked for. */
   readonly desktopWebDir: string | null;
-  /** POSTs JSON (or GETs without a body) and answers the parsed JSON. */
-  api(pathname: string, body?: unknown): Promise<Record<string, unknown>>;
+  /**
+   * POSTs JSON (or GETs without a body) and answers the parsed JSON. `as` names the user whose
+   * session (kept from the sign-ups made through here) the request carries; `session` gives one.
+   */
+  api(pathname: string, body?: unknown, as?: { user?: string; session?: string }): Promise<Record<string, unknown>>;
   stop(): Promise<void>;
 }
 
@@ -75,15 +78,24 @@ export async function startMessagingServer(options: MessagingServerOptions = {})
     if (i > 100) throw new Error(`brisel-server did not answer at ${origin}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+  const sessions = new Map<string, string>();
   return {
     origin,
     webDir,
     desktopWebDir,
-    async api(pathname, body) {
-      const headers: Record<string, string> = invite === '' ? {} : { 'X-Brisel-Invite': invite };
-      const init: RequestInit =
-        body === undefined ? { headers } : { method: 'POST', headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
-      return (await (await fetch(origin + pathname, init)).json()) as Record<string, unknown>;
+    async api(pathname, body, as = {}) {
+      const session = as.session ?? (as.user !== undefined ? sessions.get(as.user) : undefined);
+      const headers: Record<string, string> = {
+        ...(invite === '' ? {} : { 'X-Brisel-Invite': invite }),
+        ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
+        ...(session !== undefined ? { 'X-Brisel-Session': session } : {}),
+      };
+      const init: RequestInit = body === undefined ? { headers } : { method: 'POST', headers, body: JSON.stringify(body) };
+      const answer = (await (await fetch(origin + pathname, init)).json()) as Record<string, unknown>;
+      if (pathname === '/friends/register' && typeof answer.session === 'string') {
+        sessions.set(String((body as { name: string }).name), answer.session);
+      }
+      return answer;
     },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {

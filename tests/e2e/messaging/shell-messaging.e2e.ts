@@ -74,25 +74,27 @@ test('the main messaging path in the desktop shell', async () => {
   await waitForText('.me-card__name', 'alice');
 
   // Bob asks; alice accepts in the friend column.
-  await server.api('/friends/request', { from: 'bob', to: 'alice' });
+  await server.api('/friends/request', { from: 'bob', to: 'alice' }, { user: 'bob' });
   await click('button[aria-label="Accept @bob"]');
   await click('.friend-row__main[aria-label="bob"]');
   await waitForText('.conversation__title', 'bob');
 
-  await server.api('/chat/dm-alice-bob', { name: 'bob', text: 'hello from bob' });
+  await server.api('/chat/dm-alice-bob', { name: 'bob', text: 'hello from bob' }, { user: 'bob' });
   await waitForText('.message__bubble', 'hello from bob');
   await type('.composer__field', `hi bob${ENTER}`);
   const mine = await until('alice\u2019s message on the server', async () => {
-    const answer = await server.api('/chat/dm-alice-bob?after=0');
+    const answer = await server.api('/chat/dm-alice-bob?after=0', undefined, { user: 'bob' });
     const messages = (answer.messages ?? []) as Array<{ id: number; name: string; text: string }>;
     return messages.find((m) => m.name === 'alice' && m.text === 'hi bob');
   });
   await waitForText('.receipt', 'Unread');
-  await server.api('/chat/dm-alice-bob/read', { name: 'bob', last_id: mine.id });
+  await server.api('/chat/dm-alice-bob/read', { name: 'bob', last_id: mine.id }, { user: 'bob' });
   await waitForText('.receipt', 'Read');
   expect(await textOf('.receipt')).toBe('Read');
 
-  // Sign out from Settings, then back in with Enter.
+  // Sign out from Settings (which ends the session on the server too), then back in with Enter.
+  const first = JSON.parse(await shell.run<string>('return localStorage.getItem("brisel-identity");')).session as string;
+  expect(first).toMatch(/^[0-9a-f]{64}$/);
   await click('button[aria-label="Settings"]');
   await click('.settings-card .button--danger');
   await find('#signin-username');
@@ -101,5 +103,11 @@ test('the main messaging path in the desktop shell', async () => {
   await type('#signin-password', `secret${ENTER}`);
   await find('.friend-row__main[aria-label="bob"]');
 
-  expect(JSON.parse(await shell.run<string>('return localStorage.getItem("brisel-identity");'))).toEqual({ handle: 'alice', name: 'alice', role: 'user' });
+  const again = JSON.parse(await shell.run<string>('return localStorage.getItem("brisel-identity");'));
+  expect(again).toEqual({ handle: 'alice', name: 'alice', role: 'user', session: expect.stringMatching(/^[0-9a-f]{64}$/) });
+  expect(again.session).not.toBe(first);
+  expect(await server.api('/friends/list/alice', undefined, { session: first })).toEqual({
+    ok: false,
+    error: 'Your session has ended. Sign in again.',
+  });
 });

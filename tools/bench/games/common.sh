@@ -12,8 +12,16 @@ start_server() {
   "$server_bin" --listen "127.0.0.1:$port" --data "$work/data" --max-upload 8G 2>"$work/server.log" &
   server_pid=$!
   base=http://127.0.0.1:$port
-  for _ in $(seq 200); do curl -sf "$base/health" >/dev/null && return 0; sleep 0.05; done
+  for _ in $(seq 200); do curl -sf "$base/health" >/dev/null && { sign_up_publisher; return 0; }; sleep 0.05; done
   echo "brisel-server did not start"; cat "$work/server.log"; exit 1
+}
+# A studio account for the benchmark; its session ($session) goes on every request, as
+# BRISEL_SESSION does for brisel-cli.
+sign_up_publisher() {
+  session=$(curl -sf -H 'Content-Type: application/json' -d '{"name":"studio","password":"bench","mode":"create"}' \
+    "$base/friends/register" | sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p')
+  [[ -n $session ]] || { echo "bench: signing up failed"; cat "$work/server.log"; exit 1; }
+  export BRISEL_SESSION=$session
 }
 stop_server() { [[ -n ${server_pid:-} ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; true; }
 

@@ -16,7 +16,7 @@ helper=$build/bin/games-download-verify
 
 start_server
 publish() {  # publish GAME_ID ZIP
-  curl -sf -X POST -T "$2" "$base/games/publish?name=$1&game_id=$1&platform=linux-x86_64&launch=run.sh&version=1" >/dev/null
+  curl -sf -X POST -H "X-Brisel-Session: $session" -T "$2" "$base/games/publish?name=$1&game_id=$1&platform=linux-x86_64&launch=run.sh&version=1" >/dev/null
 }
 make_release_zip "$work/small.zip" 32 && publish small "$work/small.zip"
 make_release_zip "$work/large.zip" "$mib" && publish large "$work/large.zip"
@@ -29,7 +29,7 @@ for _ in 1 2 3; do
   read -r seconds rss < <("$helper" "$base" large linux-x86_64 "$work/out.zip")
   echo "$seconds" >>"$work/t_ours"; echo "$rss" >"$work/rss_large"
   rm -f "$work/out.zip"; sync
-  t0=$(now); curl -sf -o "$work/out.zip" "$url"; sha256sum "$work/out.zip" >/dev/null; t1=$(now)
+  t0=$(now); curl -sf -H "X-Brisel-Session: $session" -o "$work/out.zip" "$url"; sha256sum "$work/out.zip" >/dev/null; t1=$(now)
   awk -v n="$((t1 - t0))" 'BEGIN { printf "%.3f\n", n / 1e9 }' >>"$work/t_curl"
 done
 read -r _ rss_small < <("$helper" "$base" small linux-x86_64 "$work/small-out.zip")

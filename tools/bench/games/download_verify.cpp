@@ -1,7 +1,7 @@
 // Downloads one game's package from a Brisel server through the launch code's own download and
 // verification (streamed to a file, digest taken on the way, size and SHA-256 checked) and
 // prints the time it took and the peak resident memory of this process.
-//   games-download-verify BASE GAME_ID PLATFORM FILE
+//   games-download-verify BASE GAME_ID PLATFORM FILE      (env BRISEL_SESSION: the session to send)
 #include "native/games/launch.hpp"
 #include "native/games/manifest.hpp"
 
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 using namespace brisel;
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   std::string base = argv[1];
   net::HttpClient http;
   net::ServerConnection server(http, [&] { return base; }, "");
+  // Signed in as brisel-cli is: the session from the environment.
+  if (const char* session = std::getenv("BRISEL_SESSION")) server.setSession(session);
   net::HttpResult answer = http.get(server.request(base + "/games/manifest/" + argv[2] + ".json"));
   games::ManifestRead read = games::parseGameManifest(answer.body);
   if (!read.manifest || !read.manifest->packages.count(argv[3])) {

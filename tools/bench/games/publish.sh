@@ -24,10 +24,10 @@ for round in 1 2 3; do
   BRISEL_SERVER_URL=$base "$build/bin/brisel-cli" invoke publish_game \
     "{\"projectPath\":\"$work/project\",\"name\":\"Bench\"}" >/dev/null 2>"$work/cli.log"
   t1=$(now)
-  curl -sf --data-binary "@$zip" -H 'Content-Type: application/octet-stream' \
+  curl -sf --data-binary "@$zip" -H 'Content-Type: application/octet-stream' -H "X-Brisel-Session: $session" \
     "$base/games/publish?name=Bench&game_id=bench&platform=linux-x86_64&launch=run.sh&version=$round" >/dev/null
   t2=$(now)
-  curl -sf -X POST -T "$zip" -H 'Content-Type: application/octet-stream' \
+  curl -sf -X POST -T "$zip" -H 'Content-Type: application/octet-stream' -H "X-Brisel-Session: $session" \
     "$base/games/publish?name=Bench&game_id=bench&platform=linux-x86_64&launch=run.sh&version=1$round" >/dev/null
   t3=$(now)
   echo $((t1 - t0)) >>"$work/t_ours"; echo $((t2 - t1)) >>"$work/t_curl"; echo $((t3 - t2)) >>"$work/t_stream"

@@ -1,7 +1,8 @@
 # Shared by the server benchmarks: starts brisel-server with two friends and nginx serving
 # the same answer as a static file, then runs wrk against both, round by round.
 # The caller sets $repo, $what, $content_type and defines prepare() (sets $path, writes
-# $work/answer.bin), then sources this file.
+# $work/answer.bin, and may set $read_session to read as bob instead of alice), then sources
+# this file. nginx gets the same session header, which it ignores.
 build=${1:-$repo/build}
 server_bin=${BRISEL_SERVER_BIN:-$build/bin/brisel-server}
 rounds=${ROUNDS:-5}
@@ -24,6 +25,7 @@ for _ in $(seq 100); do curl -sf http://127.0.0.1:18801/health >/dev/null && bre
 base=http://127.0.0.1:18801
 . "$repo/tools/bench/lib/friends.sh"
 make_alice_and_bob
+read_session=$alice_session
 prepare  # defined by the calling script: sets $path and writes $work/answer.bin
 size=$(wc -c <"$work/answer.bin")
 
@@ -60,14 +62,14 @@ nginx_pid=$!
 for _ in $(seq 100); do curl -sf http://127.0.0.1:18802/answer.bin >/dev/null && break; sleep 0.05; done
 # Both sides must answer 200 with the same bytes before anything is timed.
 for url in "$base$path" "http://127.0.0.1:18802/answer.bin"; do
-  if ! curl -sf -o "$work/check.bin" "$url" || ! cmp -s "$work/check.bin" "$work/answer.bin"; then
+  if ! curl -sf -H "X-Brisel-Session: $read_session" -o "$work/check.bin" "$url" || ! cmp -s "$work/check.bin" "$work/answer.bin"; then
     echo "bench: $url does not answer 200 with the expected $size bytes" >&2
     exit 1
   fi
 done
 
 run() { # url -> "req/s p99_ms"; a round with any failed answer stops the bench
-  wrk -t2 -c64 -d"${secs}s" --latency "$1" 2>/dev/null | awk '
+  wrk -t2 -c64 -d"${secs}s" --latency -H "X-Brisel-Session: $read_session" "$1" 2>/dev/null | awk '
     /Non-2xx|Socket errors/ { print "bench: " $0 > "/dev/stderr"; bad = 1 }
     /Requests\/sec/ { rps = $2 }
     /^ +99%/ { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v = v / 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) } else if (v ~ /s$/) { sub(/s$/, "", v); v = v * 1000 } p99 = v }

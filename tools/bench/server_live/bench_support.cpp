@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -10,6 +12,9 @@
 namespace brisel::bench {
 
 namespace {
+std::mutex sessions_mutex;
+std::map<std::string, std::string> sessions;
+
 tcp::endpoint loopback(int port) {
     return tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
 }
@@ -22,10 +27,12 @@ HttpConnection::HttpConnection(int port) : port_(port) {
 
 http::response<http::string_body> HttpConnection::request(http::verb method, const std::string& target,
                                                           const std::string& body,
-                                                          const std::string& content_type) {
+                                                          const std::string& content_type,
+                                                          const std::string& session) {
     http::request<http::string_body> req(method, target, 11);
     req.set(http::field::host, "127.0.0.1:" + std::to_string(port_));
     if (!content_type.empty()) req.set(http::field::content_type, content_type);
+    if (!session.empty()) req.set("X-Brisel-Session", session);
     req.body() = body;
     req.prepare_payload();
     http::write(stream_, req);
@@ -37,16 +44,29 @@ http::response<http::string_body> HttpConnection::request(http::verb method, con
 
 std::string make_friends(int port, const std::string& a, const std::string& b) {
     HttpConnection c(port);
-    auto post = [&](const std::string& target, const std::string& json) {
-        auto res = c.request(http::verb::post, target, json, "application/json");
+    auto post = [&](const std::string& target, const std::string& json, const std::string& session) {
+        auto res = c.request(http::verb::post, target, json, "application/json", session);
         if (res.body().find("\"ok\":true") == std::string::npos)
             throw std::runtime_error("POST " + target + " answered " + res.body());
+        return res.body();
     };
-    for (const auto& name : {a, b})
-        post("/friends/register", R"({"name":")" + name + R"(","password":"bench","mode":"create"})");
-    post("/friends/request", R"({"from":")" + a + R"(","to":")" + b + R"("})");
-    post("/friends/respond", R"({"from":")" + a + R"(","to":")" + b + R"(","accept":true})");
+    for (const auto& name : {a, b}) {
+        std::string answer = post("/friends/register", R"({"name":")" + name + R"(","password":"bench","mode":"create"})", "");
+        const std::string key = "\"session\":\"";
+        auto at = answer.find(key);
+        if (at == std::string::npos) throw std::runtime_error("no session in " + answer);
+        std::lock_guard lock(sessions_mutex);
+        sessions[name] = answer.substr(at + key.size(), 64);
+    }
+    post("/friends/request", R"({"from":")" + a + R"(","to":")" + b + R"("})", session_of(a));
+    post("/friends/respond", R"({"from":")" + a + R"(","to":")" + b + R"(","accept":true})", session_of(b));
     return "dm-" + std::min(a, b) + "-" + std::max(a, b);
+}
+
+std::string session_of(const std::string& name) {
+    std::lock_guard lock(sessions_mutex);
+    auto it = sessions.find(name);
+    return it == sessions.end() ? std::string() : it->second;
 }
 
 WsConnection::WsConnection(int port, const std::string& target) {

@@ -16,15 +16,19 @@ using Clock = std::chrono::steady_clock;
 
 // Registers both names and makes them friends on the server at `port`; answers the room id.
 std::string make_friends(int port, const std::string& a, const std::string& b);
+// The session a name got when make_friends signed it up (empty for an unknown name).
+std::string session_of(const std::string& name);
 
 // A keep-alive HTTP/1.1 connection to 127.0.0.1:port.
 class HttpConnection {
 public:
     explicit HttpConnection(int port);
-    // Sends one request and reads the whole answer; throws on transport errors.
+    // Sends one request (with the session header when `session` is given) and reads the whole
+    // answer; throws on transport errors.
     http::response<http::string_body> request(http::verb method, const std::string& target,
                                               const std::string& body = "",
-                                              const std::string& content_type = "");
+                                              const std::string& content_type = "",
+                                              const std::string& session = "");
 
 private:
     int port_;

@@ -81,8 +81,9 @@ Result run(Pair& pair, int count, double rate, int window = 32) {
 
 Pair through_server(int port, const std::string& room) {
     Pair p;
-    p.receiver = std::make_unique<WsConnection>(port, "/controlws/" + room + "/bob?name=bob");
-    p.sender = std::make_unique<WsConnection>(port, "/controlws/" + room + "/bob?name=alice");
+    p.receiver = std::make_unique<WsConnection>(port, "/controlws/" + room + "/bob?name=bob&session=" + session_of("bob"));
+    p.sender =
+        std::make_unique<WsConnection>(port, "/controlws/" + room + "/bob?name=alice&session=" + session_of("alice"));
     return p;
 }
 

@@ -72,11 +72,11 @@ std::atomic<bool> measuring{false}, stopping{false};
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-void present(int port, std::string target, const std::vector<std::string>& frames, Side& side) {
+void present(int port, std::string target, std::string session, const std::vector<std::string>& frames, Side& side) {
     HttpConnection c(port);
     for (std::size_t i = 0; !stopping; ++i) {
         auto t = Clock::now();
-        auto res = c.request(http::verb::post, target, frames[i % frames.size()], "image/jpeg");
+        auto res = c.request(http::verb::post, target, frames[i % frames.size()], "image/jpeg", session);
         if (res.result_int() / 100 != 2) {
             std::fprintf(stderr, "bench: a frame post answered %d: %s\n", res.result_int(), res.body().c_str());
             std::exit(1);
@@ -91,13 +91,13 @@ void present(int port, std::string target, const std::vector<std::string>& frame
     }
 }
 
-void view(int port, std::string target, const std::set<std::size_t>& sizes, Side& side) {
+void view(int port, std::string target, std::string session, const std::set<std::size_t>& sizes, Side& side) {
     HttpConnection c(port);
     std::string shown;
     while (!stopping) {
         auto t = Clock::now();
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-        auto res = c.request(http::verb::get, target + "?t=" + std::to_string(ms.count()));
+        auto res = c.request(http::verb::get, target + "?t=" + std::to_string(ms.count()), "", "", session);
         const double took = ms_since(t);
         if (res.result_int() == 200) {
             if (!sizes.count(res.body().size())) {
@@ -147,8 +147,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < pairs; ++i) {
         presenters.push_back(std::make_unique<Side>());
         viewers.push_back(std::make_unique<Side>());
-        clients.emplace_back(present, server.port(), targets[i], std::cref(frames), std::ref(*presenters.back()));
-        clients.emplace_back(view, server.port(), targets[i], std::cref(sizes), std::ref(*viewers.back()));
+        std::string letter(1, static_cast<char>('a' + i));
+        clients.emplace_back(present, server.port(), targets[i], session_of("presenter" + letter), std::cref(frames),
+                             std::ref(*presenters.back()));
+        clients.emplace_back(view, server.port(), targets[i], session_of("viewer" + letter), std::cref(sizes),
+                             std::ref(*viewers.back()));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // every pair running
     const double server_cpu0 = cpu_seconds(server.pid()), own_cpu0 = cpu_seconds(::getpid());

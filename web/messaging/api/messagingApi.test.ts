@@ -100,4 +100,27 @@ describe('messaging server client', () => {
       { address: 'http://s/chat/dm-amy-bob?after=0', method: 'GET' },
     ]);
   });
+
+  it('takes the session of a sign-in answer and ends a session with its own header', async () => {
+    const session = 'c'.repeat(64);
+    expect(await apiAnswering(`{"ok":true,"name":"amy","session":"${session}"}`).api.register('amy', 'pw12', 'signin')).toEqual({
+      ok: true,
+      session,
+    });
+    expect(await apiAnswering('{"ok":false,"error":"Wrong username or password."}').api.register('amy', 'pw12', 'signin')).toEqual({
+      ok: false,
+      error: 'Wrong username or password.',
+    });
+    const headers: Array<string | null> = [];
+    const api = new MessagingApi({
+      base: () => 'http://s',
+      request: async (address, init) => {
+        headers.push(`${init?.method} ${address} ${new Headers(init?.headers).get('X-Brisel-Session')}`);
+        throw new TypeError('Failed to fetch');
+      },
+    });
+    await expect(api.signOut(session)).resolves.toBeUndefined();
+    await api.signOut('');
+    expect(headers).toEqual([`POST http://s/friends/signout ${session}`]);
+  });
 });

@@ -7,9 +7,19 @@ import {
   parseFriends,
   parseOk,
   parsePresence,
+  parseRegisterAnswer,
   parseRequests,
 } from './parse';
-import type { ChatPresence, ClearAnswer, Conversation, Friend, FriendRequest, FriendRequestAnswer, OkAnswer } from './types';
+import type {
+  ChatPresence,
+  ClearAnswer,
+  Conversation,
+  Friend,
+  FriendRequest,
+  FriendRequestAnswer,
+  OkAnswer,
+  RegisterAnswer,
+} from './types';
 
 export const CANT_REACH_SERVER = "Can't reach the server";
 
@@ -62,11 +72,25 @@ export class MessagingApi {
     });
   }
 
-  async register(name: string, password: string, mode: 'create' | 'signin'): Promise<OkAnswer> {
+  async register(name: string, password: string, mode: 'create' | 'signin'): Promise<RegisterAnswer> {
     try {
-      return parseOk(await this.post('/friends/register', { name, display: name, password, role: 'user', mode }));
+      return parseRegisterAnswer(await this.post('/friends/register', { name, display: name, password, role: 'user', mode }));
     } catch {
       return { ok: false, error: CANT_REACH_SERVER };
+    }
+  }
+
+  /** Ends `session` on the server. Failures are ignored: the client forgets it either way. */
+  async signOut(session: string): Promise<void> {
+    if (session === '') return;
+    try {
+      await this.json('/friends/signout', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Brisel-Session': session },
+        body: '{}',
+      });
+    } catch {
+      // unreachable or not JSON: nothing more to do
     }
   }
 

@@ -1,6 +1,7 @@
 import { GATEWAY_STATUSES } from '../../server/connection';
 import { withInviteHeader } from '../../server/invite';
-import { serverConnection } from '../../server/serverClient';
+import { serverConnection, serverRequest, serverSession } from '../../server/serverClient';
+import { SESSION_HEADER, withSessionHeader } from '../../server/session';
 import { ReadChannel, type WorkerLike } from './readChannel';
 
 function startWorker(): WorkerLike | null {
@@ -17,9 +18,20 @@ let channel: ReadChannel | null = null;
 function pageChannel(): ReadChannel {
   channel ??= new ReadChannel(
     startWorker(),
-    serverConnection,
-    (options) => Object.fromEntries(withInviteHeader(options?.headers, serverConnection.inviteToken).entries()),
+    {
+      request: serverRequest,
+      currentBase: () => serverConnection.currentBase(),
+      failOver: (address, init, baseUsed) => serverConnection.failOver(address, init, baseUsed),
+    },
+    (options) =>
+      Object.fromEntries(
+        withSessionHeader(withInviteHeader(options?.headers, serverConnection.inviteToken), serverSession.current()).entries(),
+      ),
     (status) => GATEWAY_STATUSES.has(status),
+    // A refused session sends the client back to sign-in, as the page's wrapper does.
+    (status, headers) => {
+      if (status === 401) serverSession.refused(headers[SESSION_HEADER.toLowerCase()] ?? '');
+    },
   );
   return channel;
 }

@@ -8,6 +8,7 @@ import type {
   FriendRequestAnswer,
   Message,
   OkAnswer,
+  RegisterAnswer,
 } from './types';
 
 type Rec = Record<string, unknown>;
@@ -94,6 +95,11 @@ export function parseOk(body: unknown): OkAnswer {
   const r = record(body);
   const error = optionalText(r.error);
   return { ok: r.ok === true, ...(error !== undefined ? { error } : {}) };
+}
+
+export function parseRegisterAnswer(body: unknown): RegisterAnswer {
+  const session = optionalText(record(body).session);
+  return { ...parseOk(body), ...(session !== undefined && session !== '' ? { session } : {}) };
 }
 
 export function parseFriendRequestAnswer(body: unknown): FriendRequestAnswer {

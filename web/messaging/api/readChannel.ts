@@ -41,6 +41,8 @@ export class ReadChannel {
     private readonly server: PageServer,
     private readonly headersFor: (init?: RequestInit) => Record<string, string>,
     private readonly isGatewayStatus: (status: number) => boolean,
+    /** Hears the status of every answer that did not go through the wrapper, with the headers sent. */
+    private readonly observe: (status: number, headers: Record<string, string>) => void = () => undefined,
   ) {
     worker?.addEventListener('message', (event) => {
       const settle = this.pending.get(event.data.id);
@@ -72,10 +74,11 @@ export class ReadChannel {
     if (!this.worker || this.broken || method !== 'GET' || init?.body != null || init?.signal) return this.server.request(address, init);
     const baseUsed = this.server.currentBase();
     const id = this.nextId++;
+    const headers = this.headersFor(init);
     const reply = await new Promise<ReadReply | null>((resolve) => {
       this.pending.set(id, resolve);
       try {
-        this.worker!.postMessage({ id, address, headers: this.headersFor(init) });
+        this.worker!.postMessage({ id, address, headers });
       } catch {
         this.pending.delete(id);
         this.breakDown();
@@ -85,15 +88,23 @@ export class ReadChannel {
     if (!reply) return this.server.request(address, init);
     if ('failed' in reply) {
       const outcome = await this.server.failOver(address, init, baseUsed);
-      if (outcome.kind === 'moved') return outcome.response;
+      if (outcome.kind === 'moved') return this.observed(outcome.response, headers);
       // The page reaches the base that the worker could not (a webview that does not let
       // workers fetch, say): later reads go through the page.
       if (outcome.kind === 'stayed') this.breakDown();
       throw new TypeError(reply.error ?? 'Failed to fetch');
     }
-    if (!this.isGatewayStatus(reply.status)) return reply;
+    if (!this.isGatewayStatus(reply.status)) {
+      this.observe(reply.status, headers);
+      return reply;
+    }
     const outcome = await this.server.failOver(address, init, baseUsed);
-    return outcome.kind === 'moved' ? outcome.response : reply;
+    return outcome.kind === 'moved' ? this.observed(outcome.response, headers) : reply;
+  }
+
+  private observed(response: Response, headers: Record<string, string>): Response {
+    this.observe(response.status, headers);
+    return response;
   }
 
   /** The worker is gone: what it still owed and everything after goes to the wrapper. */

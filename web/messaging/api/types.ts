@@ -45,6 +45,11 @@ export interface OkAnswer {
   readonly error?: string;
 }
 
+/** A registration or sign-in answer: on success, the session every later request carries. */
+export interface RegisterAnswer extends OkAnswer {
+  readonly session?: string;
+}
+
 export interface FriendRequestAnswer extends OkAnswer {
   readonly request?: { readonly to?: string };
 }

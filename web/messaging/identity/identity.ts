@@ -9,6 +9,8 @@ export interface Identity {
   readonly handle: string;
   readonly name: string;
   readonly role: string;
+  /** The server session of this sign-in (never the password). */
+  readonly session?: string;
   readonly [extra: string]: unknown;
 }
 
@@ -48,14 +50,14 @@ export function loadIdentity(store: KeyValueStore): Identity | null {
   return identity;
 }
 
-/** Remembers a freshly signed-in user (never the password). */
-export function storeSignedIn(store: KeyValueStore, userName: string): Identity {
-  const identity: Identity = { handle: userName, name: userName, role: 'user' };
+/** Remembers a freshly signed-in user with the server's session for it (never the password). */
+export function storeSignedIn(store: KeyValueStore, userName: string, session = ''): Identity {
+  const identity: Identity = { handle: userName, name: userName, role: 'user', ...(session !== '' ? { session } : {}) };
   writeIdentity(store, identity);
   return identity;
 }
 
-/** Forgets the identity; nothing is sent to the server. */
+/** Forgets the identity and its session (telling the server is the caller's part). */
 export function forgetIdentity(store: KeyValueStore): void {
   store.remove(IDENTITY_KEY);
   store.remove(LEGACY_IDENTITY_KEY);

@@ -74,14 +74,26 @@ describe('sign-in screen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Create account' }));
     expect(screen.getByRole('button', { name: 'Working…' }).hasAttribute('disabled')).toBe(true);
     expect(screen.getByRole('button', { name: 'Sign in' }).hasAttribute('disabled')).toBe(true);
-    await act(async () => release(new Response('{"ok":true}')));
+    await act(async () => release(new Response(`{"ok":true,"name":"alice","session":"${'e'.repeat(64)}"}`)));
     expect(sent).toEqual([
       {
         address: 'http://server.test/friends/register',
         body: { name: 'alice', display: 'alice', password: '    ', role: 'user', mode: 'create' },
       },
     ]);
-    expect(onSignedIn).toHaveBeenCalledWith('alice');
+    expect(onSignedIn).toHaveBeenCalledWith('alice', 'e'.repeat(64));
+  });
+
+  it('shows why the user is back, until the form is sent again', async () => {
+    const { api } = fakeApi(json({ ok: false, error: 'Wrong username or password.' }));
+    render(<SignInScreen notice="Your session has ended. Sign in again." onSignedIn={vi.fn()} api={api} />);
+    expect(screen.getByText('Your session has ended. Sign in again.')).toBeTruthy();
+    fill('bob', 'hunter22');
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
+    });
+    expect(screen.queryByText('Your session has ended. Sign in again.')).toBeNull();
+    expect(screen.getByText('Wrong username or password.')).toBeTruthy();
   });
 
   it.each([

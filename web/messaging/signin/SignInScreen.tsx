@@ -6,17 +6,19 @@ import { registrationError, signInProblem, type SignInMode } from './signInForm'
 import './signIn.css';
 
 export interface SignInScreenProps {
-  /** Called with the normalised user name once the server accepted it. */
-  onSignedIn(userName: string): void;
+  /** Called with the normalised user name and the server's session once the server accepted it. */
+  onSignedIn(userName: string, session: string): void;
   api?: MessagingApi;
+  /** Shown in the error line until the user sends the form, e.g. why they are back here. */
+  notice?: string;
 }
 
 const defaultApi = new MessagingApi();
 
-export function SignInScreen({ onSignedIn, api = defaultApi }: SignInScreenProps) {
+export function SignInScreen({ onSignedIn, api = defaultApi, notice = '' }: SignInScreenProps) {
   const [name, setName] = useState('');
   const [password, setPassword] = useState('');
-  const [error, setError] = useState('');
+  const [error, setError] = useState(notice);
   const [busy, setBusy] = useState(false);
 
   async function submit(mode: SignInMode): Promise<void> {
@@ -35,7 +37,7 @@ export function SignInScreen({ onSignedIn, api = defaultApi }: SignInScreenProps
       setBusy(false);
       return;
     }
-    onSignedIn(userName);
+    onSignedIn(userName, answer.session ?? '');
   }
 
   function onKeyDown(event: KeyboardEvent<HTMLInputElement>): void {
