@@ -154,12 +154,13 @@ TEST_F(JsonBodiesTest, MegabyteBodiesOfManyKeysNeitherStallTheServerNorOtherClie
         ++polls;
     } while (first.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
              second.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
-    EXPECT_LT(slowest_health, std::chrono::seconds(5)) << "over " << polls << " polls";
+    const auto slowest_ms = std::chrono::duration_cast<std::chrono::milliseconds>(slowest_health).count();
+    EXPECT_LT(slowest_ms, 5000) << "slowest /health of " << polls << " polls";
     for (auto* f : {&first, &second}) {
         auto [r, took] = f->get();
         EXPECT_EQ(r.status, 400) << r.error;
         EXPECT_EQ(refusal(r), "Request body has too many members.");
-        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 5000);
     }
 }
 
