@@ -262,7 +262,9 @@ TEST_F(NetDownload, FailuresRemoveThePartialFileUnlessAskedToKeepIt) {
     const char* errorPart;
   };
   const Case cases[] = {
-      {"cut off", Reply::with(200).generated(5000).inPieces(500, 0ms).cutAfter(1500), 0ms, ""},
+      // libcurl's own words for a body that ended before its Content-Length.
+      {"cut off", Reply::with(200).generated(5000).inPieces(500, 0ms).cutAfter(1500), 0ms,
+       "transfer closed with 3500 bytes remaining to read"},
       {"too slow", Reply::with(200).generated(5000).inPieces(500, 100ms), 350ms, "timed out"},
   };
   for (const Case& c : cases) {
