@@ -1,5 +1,8 @@
 #include "request.hpp"
 
+#include <cmath>
+#include <limits>
+
 #include <cctype>
 
 #include "names.hpp"
@@ -47,10 +50,17 @@ std::int64_t integer_member(const ojson& body, const char* key, bool required) {
         if (required) throw HttpError(400, std::string("Missing ") + key + ".");
         return 0;
     }
-    if (it->is_number_integer() || it->is_number_unsigned()) return it->get<std::int64_t>();
-    if (it->is_number_float()) {
+    if (it->is_number_unsigned()) {
+        // Above the largest signed value it would wrap to a negative id.
+        auto u = it->get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(u);
+    } else if (it->is_number_integer()) {
+        return it->get<std::int64_t>();
+    } else if (it->is_number_float()) {
+        // Casting a double outside the signed range is undefined: check the range first (2^63 is exact).
         double d = it->get<double>();
-        if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && std::trunc(d) == d)
+            return static_cast<std::int64_t>(d);
     }
     throw HttpError(400, std::string("Invalid ") + key + ": expected a whole number.");
 }

@@ -4,6 +4,7 @@
 #include "config.hpp"
 #include "live/typing_board.hpp"
 #include "names.hpp"
+#include "request.hpp"
 #include "net/http_session.hpp"
 #include "routes/file_serving.hpp"
 #include "store/games_store.hpp"
@@ -172,3 +173,31 @@ TEST(TypingMarks, TheServerLapseIsSixSecondsUnlessSet) {
 
 }  // namespace
 }  // namespace brisel
+
+TEST(WholeNumberMembers, AreReadOnlyWhenTheyFitASignedId) {
+    struct Case {
+        const char* json;
+        bool ok;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {"5", true, 5},
+        {"-3", true, -3},
+        {"1e3", true, 1000},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},    // one past the largest id would wrap negative
+        {"90071992547409740993", false, 0},   // read as a double far outside the range
+        {"-1e300", false, 0},
+        {"1.5", false, 0},
+        {"\"7\"", false, 0},
+    };
+    for (const Case& c : cases) {
+        ojson body = ojson::parse(std::string(R"({"id":)") + c.json + "}");
+        if (c.ok) {
+            EXPECT_EQ(integer_member(body, "id"), c.value) << c.json;
+        } else {
+            EXPECT_THROW(integer_member(body, "id"), HttpError) << c.json;
+        }
+    }
+}
