@@ -107,7 +107,8 @@ TEST_F(RealtimeTest, OversizeFramesAre413AndKeepThePreviousFrame) {
     EXPECT_EQ(r.status, 413);
     EXPECT_EQ(refusal(r), "Frame too large.");
     EXPECT_EQ(get(u).body, "small");
-    EXPECT_EQ(http("POST", url("/screen/" + room + "/carl"), "x", {"Content-Type: image/jpeg"}).status, 403);
+    EXPECT_EQ(http("POST", url("/screen/" + room + "/carl"), "x", {"Content-Type: image/jpeg", session_header("alice")[0]}).status,
+              403);
     EXPECT_EQ(http("POST", u, "", {"Content-Type: image/jpeg"}).status, 400);
 }
 

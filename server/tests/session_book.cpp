@@ -106,10 +106,13 @@ std::optional<std::string> acting_user(const std::string& method, const std::str
     }
     if (top == "chat" || top == "files" || top == "signal" || top == "control" || top == "screen" ||
         top == "controlws") {
-        for (const char* key : {"from", "name", "requester"})
+        // File deletes name the file in `name`: the requester comes first.
+        for (const char* key : {"from", "requester", "name"})
             if (auto v = body_text(body, key)) return v;
-        for (const char* key : {"from", "name"})
-            if (auto v = query_value(query, key)) return v;
+        if (auto v = query_value(query, "from")) return v;
+        // In an upload's query `name` is the file's; presence and sockets name the user.
+        if (top == "chat" || top == "controlws")
+            if (auto v = query_value(query, "name")) return v;
         // Mailbox reads and picture posts name their owner in the path.
         bool owner_in_path = (method == "GET" && (top == "signal" || top == "control")) ||
                              (method == "POST" && top == "screen");
@@ -123,6 +126,12 @@ std::optional<std::string> session_for(const std::string& method, const std::str
     if (auto user = acting_user(method, target, body))
         if (auto token = session_of(*user)) return token;
     if (target.rfind("/games/", 0) == 0) return any_session();
+    // A name without an account acts: sign in as one of the room's users, so the answer is
+    // about that name rather than about a missing session.
+    auto s = split(target.substr(0, target.find('?')), '/');
+    if (s.size() >= 3 && s[1] != "friends")
+        if (auto member = first_member(s[2]))
+            if (auto token = session_of(*member)) return token;
     return std::nullopt;
 }
 

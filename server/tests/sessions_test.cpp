@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "fixture.hpp"
-#include "ws_client.hpp"
 
 namespace brisel::test {
 namespace {
@@ -17,6 +16,16 @@ Headers as(const std::string& token) { return {"X-Brisel-Session: " + token}; }
 
 json reg(const std::string& name, const std::string& mode) {
     return {{"name", name}, {"display", name}, {"password", "secret"}, {"role", "user"}, {"mode", mode}};
+}
+
+// The status line of the answer to a control socket upgrade (refusals come before the upgrade).
+std::string upgrade_status(int port, const std::string& target) {
+    RawConnection c(port);
+    c.send("GET " + target +
+           " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    std::string answer = c.read_response();
+    return answer.substr(0, answer.find("\r\n"));
 }
 
 bool is_token(const std::string& t) {
@@ -127,11 +136,12 @@ TEST_F(SessionTest, RequestsWithoutALiveSessionGet401AndPublicOnesStayOpen) {
     EXPECT_EQ(get(url("/health"), {kNoSession}).status, 200);
     EXPECT_EQ(get(url("/update/history"), {kNoSession}).status, 200);
     EXPECT_EQ(post_json(url("/friends/register"), reg("alice", "signin"), {kNoSession}).status, 200);
-    // A control socket without a session is refused before the upgrade.
-    WsClient ws;
-    auto refused = ws.open(server->port(), "/controlws/" + room + "/alice?name=alice&session=" + std::string(64, 'c'));
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find("401"), std::string::npos) << *refused;
+    // A control socket without a live session is refused before the upgrade; with one it opens.
+    EXPECT_EQ(upgrade_status(server->port(), "/controlws/" + room + "/alice?name=alice"), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(upgrade_status(server->port(), "/controlws/" + room + "/alice?name=alice&session=" + std::string(64, 'c')),
+              "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(upgrade_status(server->port(), "/controlws/" + room + "/alice?name=alice&session=" + alice),
+              "HTTP/1.1 101 Switching Protocols");
 }
 
 TEST_F(SessionTest, EveryActingNameMustBeTheSessionsUser) {
@@ -168,10 +178,8 @@ TEST_F(SessionTest, EveryActingNameMustBeTheSessionsUser) {
         EXPECT_EQ(r.status, 403) << c.method << " " << c.path;
         EXPECT_EQ(refusal(r), "You are signed in as @alice, not @bob.") << c.method << " " << c.path;
     }
-    WsClient ws;
-    auto refused = ws.open(server->port(), "/controlws/" + room + "/alice?name=bob&session=" + alice);
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find("403"), std::string::npos) << *refused;
+    EXPECT_EQ(upgrade_status(server->port(), "/controlws/" + room + "/alice?name=bob&session=" + alice),
+              "HTTP/1.1 403 Forbidden");
 
     // Nothing the forged calls tried took effect.
     auto chat = fetch("/chat/" + room + "?after=0").json_body()["messages"];
@@ -209,10 +217,8 @@ TEST_F(SessionTest, AnotherPairsRoomIsRefused) {
         EXPECT_EQ(refusal(r), "You are not part of this conversation.") << c.method << " " << c.path;
         EXPECT_EQ(r.body.find("private"), std::string::npos);
     }
-    WsClient ws;
-    auto refused = ws.open(server->port(), "/controlws/" + theirs + "/carl?name=carl&session=" + alice);
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find("403"), std::string::npos) << *refused;
+    EXPECT_EQ(upgrade_status(server->port(), "/controlws/" + theirs + "/carl?name=carl&session=" + alice),
+              "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(fetch("/chat/" + theirs + "?after=0").json_body()["messages"].size(), 1u);
 }
 

@@ -140,7 +140,9 @@ TEST(ServerSession, ChangingTheSessionWhileRequestsAreBuiltIsSafe) {
   for (int i = 0; i < 2000; ++i) {
     HttpRequest r = connection.request("http://h/games/list");
     ASSERT_LE(r.headers.size(), 1u);
-    if (!r.headers.empty()) EXPECT_TRUE(r.headers[0].second == a || r.headers[0].second == b);
+    if (!r.headers.empty()) {
+      EXPECT_TRUE(r.headers[0].second == a || r.headers[0].second == b);
+    }
   }
   writer.join();
 }

@@ -18,11 +18,12 @@ const std::set<std::string>& api_prefixes() {
 
 bool is_api(const std::vector<std::string>& s) { return !s.empty() && api_prefixes().count(s[0]) != 0; }
 
-// Reachable before sign-in: the probe, signing in itself and the release history.
-bool is_public(const std::string& m, const std::vector<std::string>& s) {
+// Reachable before sign-in: the probe, signing in itself and the release history (whatever
+// the method, so a wrong one is answered 405 rather than 401).
+bool is_public(const std::vector<std::string>& s) {
     if (s.size() == 1 && s[0] == "health") return true;
-    if (m == "POST" && s.size() == 2 && s[0] == "friends" && s[1] == "register") return true;
-    return m == "GET" && s.size() == 2 && s[0] == "update" && s[1] == "history";
+    if (s.size() == 2 && s[0] == "friends" && s[1] == "register") return true;
+    return s.size() == 2 && s[0] == "update" && s[1] == "history";
 }
 
 void health(App&, Request&, const Reply& reply) { reply(Response::ok()); }
@@ -86,7 +87,7 @@ RoutePlan plan_route(const std::string& method, const std::vector<std::string>& 
         return plan;
     }
     if (s[0] == "health") plan.needs_invite = false;
-    plan.needs_session = !is_public(method, s);
+    plan.needs_session = !is_public(s);
     if (s[0] == "controlws") plan.websocket = true;
     if (method == "POST") {
         plan.hash_upload = s[0] == "games";
