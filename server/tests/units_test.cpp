@@ -193,11 +193,11 @@ TEST(WholeNumberMembers, AreReadOnlyWhenTheyFitASignedId) {
         {"\"7\"", false, 0},
     };
     for (const Case& c : cases) {
-        ojson body = ojson::parse(std::string(R"({"id":)") + c.json + "}");
+        brisel::ojson body = brisel::ojson::parse(std::string(R"({"id":)") + c.json + "}");
         if (c.ok) {
-            EXPECT_EQ(integer_member(body, "id"), c.value) << c.json;
+            EXPECT_EQ(brisel::integer_member(body, "id"), c.value) << c.json;
         } else {
-            EXPECT_THROW(integer_member(body, "id"), HttpError) << c.json;
+            EXPECT_THROW(brisel::integer_member(body, "id"), brisel::HttpError) << c.json;
         }
     }
 }
