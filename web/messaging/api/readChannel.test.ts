@@ -154,3 +154,28 @@ describe('failover of a read the worker could not settle', () => {
     expect(pageAddresses()).toEqual([`${A}/health`, `${B}/health`, `${B}/chat/dm-a-b`]);
   });
 });
+
+describe('answers that never pass the wrapper', () => {
+  it('are heard with the headers that went with them, from the worker and from the failover', async () => {
+    const heard: Array<[number, string]> = [];
+    const pageFetch: FetchLike = async () => new Response('{"ok":false}', { status: 401 });
+    const server = new ServerConnection({ candidates: [A, B], inviteToken: 'tok', fetch: pageFetch, log: () => undefined });
+    // The worker's read of A meets a gateway; the probe finds A down and B answers the read 401.
+    const worker = new TableWorker((request) => (request.address.endsWith('/gone') ? { status: 502, body: '' } : { status: 401, body: '{"ok":false}' }));
+    const healthy: FetchLike = async (address) => {
+      if (address === `${A}/health`) throw new TypeError('down');
+      return new Response('{"ok":false}', { status: address === `${B}/health` ? 200 : 401 });
+    };
+    const failing = new ServerConnection({ candidates: [A, B], inviteToken: 'tok', fetch: healthy, log: () => undefined });
+    const observe = (status: number, headers: Record<string, string>) => heard.push([status, headers['x-brisel-session']]);
+    const headers = () => ({ 'x-brisel-session': 's1' });
+    const direct = new ReadChannel(worker, server, headers, (status) => status === 502, observe);
+    expect((await direct.request(`${A}/friends/list/amy`)).status).toBe(401);
+    const moved = new ReadChannel(worker, failing, headers, (status) => status === 502, observe);
+    expect((await moved.request(`${A}/gone`)).status).toBe(401);
+    expect(heard).toEqual([
+      [401, 's1'],
+      [401, 's1'],
+    ]);
+  });
+});
