@@ -152,7 +152,7 @@ TEST_F(ServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) {
 TEST_F(ServerTest, BadChunkedBodiesAreAnswered400AndStoreNothing) {
     std::string room = friends("alice", "bob");
     std::string session;
-    for (const auto& h : session_of("alice")) session += h + "\r\n";
+    for (const auto& h : session_headers("alice")) session += h + "\r\n";
     const std::string targets[] = {"/chat/" + room, "/files/" + room + "?name=a.bin&from=alice"};
     const std::string bodies[] = {
         "zz\r\n{}\r\n0\r\n\r\n",                     // not a hexadecimal size

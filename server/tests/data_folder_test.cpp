@@ -47,7 +47,7 @@ protected:
     void fill(const std::string& room) {
         post("/chat/" + room, {{"name", "alice"}, {"text", "private"}});
         std::string path = write_temp_file(scratch.path(), "up.txt", "secret bytes");
-        auto r = post_file(url("/files/" + room + "?name=notes.txt&from=alice"), path, session_of("alice"));
+        auto r = post_file(url("/files/" + room + "?name=notes.txt&from=alice"), path, session_headers("alice"));
         ASSERT_EQ(r.json_body()["ok"], true) << r.body;
     }
     TempDir scratch;

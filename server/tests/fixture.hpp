@@ -33,13 +33,12 @@ protected:
         auto r = post("/friends/register",
                       {{"name", name}, {"display", name}, {"password", password}, {"role", "user"}, {"mode", "create"}});
         ASSERT_EQ(r.json_body().value("ok", false), true) << r.body;
-        if (auto j = r.json_body(); j.contains("session") && j["session"].is_string()) sessions[name] = j["session"];
     }
     // The session header of a user made by create_user, for requests sent outside post/fetch
     // (raw bytes, hand-written bodies); empty while the server hands out no sessions.
-    Headers session_of(const std::string& name) const {
-        auto it = sessions.find(name);
-        return it == sessions.end() ? Headers{} : Headers{"X-Brisel-Session: " + it->second};
+    static Headers session_headers(const std::string& name) {
+        auto session = brisel::test::session_of(name);
+        return session ? Headers{"X-Brisel-Session: " + *session} : Headers{};
     }
     // Two new users who are friends; answers their room id.
     std::string friends(const std::string& a, const std::string& b) {
@@ -53,7 +52,6 @@ protected:
     }
 
     std::unique_ptr<ServerProcess> server;
-    std::map<std::string, std::string> sessions;  // user name -> session from the register answer
 };
 
 // The session header of a registered user, as one raw header line.

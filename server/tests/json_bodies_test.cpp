@@ -39,7 +39,7 @@ protected:
     }
     // Sends a hand-written body as `who` (for texts the JSON library could not produce).
     HttpResult send_raw(const std::string& path, const std::string& body, const std::string& who = "alice") {
-        Headers h = session_of(who);
+        Headers h = session_headers(who);
         h.push_back("Content-Type: application/json");
         return http("POST", url(path), body, h);
     }
