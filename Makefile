@@ -11,7 +11,7 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   libgtk-3-dev libwebkit2gtk-4.1-dev \
   libboost-dev libsqlite3-dev libsodium-dev libzip-dev libssl-dev \
   libx11-dev libxtst-dev \
-  g++-mingw-w64-x86-64-posix \
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 wine jq bc \
   xvfb xauth xdotool xclip x11-utils openbox webkit2gtk-driver chromium \
   dbus python3 python3-gi python3-dbus procps \
   coturn nginx-light wrk iproute2 util-linux zip unzip curl \

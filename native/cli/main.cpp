@@ -24,6 +24,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brisel::platform::useByteExactStandardStreams();
   std::vector<std::string> arguments = brisel::platform::commandLineArguments(argc, argv);
   argc = static_cast<int>(arguments.size());
   if (argc < 2) return usage();

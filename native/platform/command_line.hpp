@@ -8,4 +8,8 @@ namespace brisel::platform {
 
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
+// Standard output and error write exactly the bytes given: Windows' text mode would turn every
+// "\n" into "\r\n", so a script would read different answers on the two systems.
+void useByteExactStandardStreams();
+
 }  // namespace brisel::platform

@@ -4,4 +4,6 @@ namespace brisel::platform {
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
+void useByteExactStandardStreams() {}
+
 }  // namespace brisel::platform

@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
 namespace brisel::platform {
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
@@ -18,6 +22,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   }
   LocalFree(wide);
   return args;
+}
+
+void useByteExactStandardStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 }  // namespace brisel::platform

@@ -35,6 +35,7 @@ TEST(CliRecording, AppendsEveryRecordAsAJsonLine) {
             "{\"type\":\"mouse\",\"dx\":0,\"dy\":0,\"mouseData\":-200,\"dwFlags\":2048}\n"
             "{\"type\":\"mouse\",\"dx\":0,\"dy\":0,\"mouseData\":-60,\"dwFlags\":4096}\n"
             "{\"type\":\"keyboard\",\"wVk\":81,\"dwFlags\":2}\n");
+  in.close();  // Windows removes no file that is still open
   std::filesystem::remove_all(folder);
 }
 

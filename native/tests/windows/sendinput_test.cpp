@@ -33,7 +33,7 @@ POINT cursor() {
   return p;
 }
 
-bool near(POINT p, int x, int y) { return std::abs(p.x - x) <= 1 && std::abs(p.y - y) <= 1; }
+bool isNear(POINT p, int x, int y) { return std::abs(p.x - x) <= 1 && std::abs(p.y - y) <= 1; }
 
 class SendInputSinkTest : public ::testing::Test {
  protected:
@@ -52,7 +52,7 @@ TEST_F(SendInputSinkTest, AbsoluteMovesLandOnTheScaledPoint) {
   for (const Case& c : cases) {
     std::uint32_t flags = mouse_flags::kMove | mouse_flags::kAbsolute | mouse_flags::kVirtualDesk;
     ASSERT_EQ(sink->inject(MouseRecord{c.dx, c.dy, 0, flags}), std::nullopt);
-    EXPECT_TRUE(eventually([&] { return near(cursor(), c.x, c.y); }))
+    EXPECT_TRUE(eventually([&] { return isNear(cursor(), c.x, c.y); }))
         << c.dx << "," << c.dy << " landed at " << cursor().x << "," << cursor().y;
   }
 }
@@ -87,7 +87,7 @@ TEST_F(SendInputSinkTest, RemoteControlInputMovesThePointer) {
   CallContext context{Injected{}, services};
   Answer answer = dispatch("remote_control_input", R"({"event":{"kind":"move","x":0.75,"y":0.25}})", context);
   ASSERT_TRUE(answer.ok()) << answer.errorText();
-  EXPECT_TRUE(eventually([] { return near(cursor(), 1440, 270); })) << cursor().x << "," << cursor().y;
+  EXPECT_TRUE(eventually([] { return isNear(cursor(), 1440, 270); })) << cursor().x << "," << cursor().y;
 }
 
 }  // namespace
