@@ -168,10 +168,10 @@ function countPlaywright(results, tally) {
   for (const error of report.errors ?? []) tally.fail('playwright', (error.message ?? '').split('\n')[0]);
   let seen = 0;
   const walk = (suite, titles) => {
-    for (const spec of suite.specs ?? []) {
-      for (const test of spec.tests ?? []) {
+    for (const entry of suite.specs ?? []) {
+      for (const test of entry.tests ?? []) {
         seen += 1;
-        const name = [...titles, spec.title].filter(Boolean).join(' > ');
+        const name = [...titles, entry.title].filter(Boolean).join(' > ');
         const annotations = [...(test.annotations ?? []), ...(test.results ?? []).flatMap((r) => r.annotations ?? [])];
         if (test.status === 'expected' || test.status === 'flaky') tally.pass();
         else if (test.status === 'skipped') {
