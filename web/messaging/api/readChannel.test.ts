@@ -167,7 +167,7 @@ describe('answers that never pass the wrapper', () => {
       return new Response('{"ok":false}', { status: address === `${B}/health` ? 200 : 401 });
     };
     const failing = new ServerConnection({ candidates: [A, B], inviteToken: 'tok', fetch: healthy, log: () => undefined });
-    const observe = (status: number, headers: Record<string, string>) => heard.push([status, headers['x-brisel-session']]);
+    const observe = (status: number, headers: Record<string, string>) => heard.push([status, headers['x-brisel-session'] ?? '']);
     const headers = () => ({ 'x-brisel-session': 's1' });
     const direct = new ReadChannel(worker, server, headers, (status) => status === 502, observe);
     expect((await direct.request(`${A}/friends/list/amy`)).status).toBe(401);
