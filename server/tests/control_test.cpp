@@ -111,7 +111,8 @@ TEST_F(ControlTest, SocketsAreRefusedToStrangers) {
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     for (const Case& c : cases) {
         RawConnection raw(server->port());
-        raw.send("GET " + c.path + upgrade);
+        // Signed in as alice: the refusals are about the room and the names, not the session.
+        raw.send("GET " + c.path + upgrade.substr(0, upgrade.size() - 2) + session_line("alice") + "\r\n");
         std::string answer = raw.read_response();
         EXPECT_EQ(answer.substr(0, c.status.size()), c.status) << c.path << ": " << answer;
         auto body_at = answer.find("\r\n\r\n");

@@ -278,7 +278,7 @@ TEST_F(LiveBudgetTest, LiveRelaysAreRefusedWhenTheBudgetIsSpentAndServeAgainAfte
     const auto until = Clock::now() + std::chrono::seconds(10);
     HttpResult again;
     while (Clock::now() < until) {
-        again = post_json(url("/signal/" + room + "/alice"), big, bob.headers());
+        again = post_json(url("/signal/" + room + "/alice"), {{"from", "bob"}, {"payload", big["payload"]}}, bob.headers());
         if (again.status == 200) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -35,11 +35,14 @@ class BriselServer {
   std::string log() const { return process_.log(); }
 
   // Creates an account the way the sign-in screen does and answers its session (empty on
-  // failure); `scratch` is a folder for the request body.
-  std::string createAccount(const std::string& name, const std::filesystem::path& scratch) const {
+  // failure); `scratch` is a folder for the request body, `invite` the server's token if any.
+  std::string createAccount(const std::string& name, const std::filesystem::path& scratch,
+                            const std::string& invite = "") const {
+    std::filesystem::create_directories(scratch);
     const auto body = scratch / ("register-" + name + ".json");
     std::ofstream(body) << R"({"name":")" << name << R"(","password":"secret","mode":"create"})";
     net::HttpRequest request{base() + "/friends/register", {{"Content-Type", "application/json"}}, {}};
+    if (!invite.empty()) request.headers.push_back({"X-Brisel-Invite", invite});
     net::HttpResult answer = net::HttpClient().postFile(request, body);
     auto json = nlohmann::json::parse(answer.body, nullptr, false);
     return json.is_object() && json.contains("session") && json["session"].is_string() ? json["session"].get<std::string>()

@@ -77,9 +77,8 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
 
   // The server wants a signed-in user: without a session the upload is refused and said so.
   CliRun refused = cli("env -u BRISEL_SESSION " + base, "publish_game", R"({"projectPath":"~/Duel","name":"Duel"})");
-  EXPECT_EQ(refused.exitCode, 0) << refused.output;
-  EXPECT_NE(refused.output.find("\"ok\":false"), std::string::npos) << refused.output;
-  EXPECT_NE(refused.output.find("401"), std::string::npos) << refused.output;
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("The server answered with HTTP status 401."), std::string::npos) << refused.output;
 
   // A build script signs in once and exports the session for every command after it.
   std::string session = server.createAccount("studio", t.folder("scratch"));

@@ -78,6 +78,8 @@ class LaunchFromServer : public ::testing::Test {
     if (!binary) GTEST_SKIP() << "this build has no brisel-server";
     server = std::make_unique<BriselServer>(*binary);
     connection = std::make_unique<net::ServerConnection>(http, [this] { return server->base(); }, "");
+    // Publishing and downloading games are for a signed-in user.
+    connection->setSession(server->createAccount("studio", t / "account"));
     ::setenv("BRISEL_TEST_RECORD", (t / "record").c_str(), 1);
 
     testing::writeZip(t / "home/Duel/build/releases/duel-windows.zip", {ZipItem::file("Duel.exe", "MZ")});

@@ -134,6 +134,8 @@ class PublishToServer : public ::testing::Test {
     if (!binary) GTEST_SKIP() << "this build has no brisel-server";
     server = std::make_unique<BriselServer>(*binary, std::vector<std::string>{"--invite", "Tok_en42"});
     connection = std::make_unique<net::ServerConnection>(http, [this] { return server->base(); }, "Tok_en42");
+    // Publishing is for a signed-in user.
+    connection->setSession(server->createAccount("studio", scratch.folder("account"), "Tok_en42"));
   }
   PublishContext context(const fs::path& home) {
     return PublishContext{*connection, home, [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1767225600)); }};
@@ -145,6 +147,7 @@ class PublishToServer : public ::testing::Test {
   }
 
   net::HttpClient http;
+  TempTree scratch;
   std::unique_ptr<BriselServer> server;
   std::unique_ptr<net::ServerConnection> connection;
 };
