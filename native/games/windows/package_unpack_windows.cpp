@@ -32,8 +32,11 @@ UnpackResult unpackPackage(const std::filesystem::path& archive, const std::file
   // Expand-Archive is given only archives whose every entry stays inside the install folder.
   PackagePlan plan = planPackage(archive);
   if (!plan.ok()) return UnpackResult{false, kExtractFailed, plan.problem};
-  std::string command = "Expand-Archive -LiteralPath '" + singleQuoted(pathText(archive)) + "' -DestinationPath '" +
-                        singleQuoted(pathText(installFolder)) + "' -Force";
+  // One separator throughout, whatever mix of "/" and "\\" the caller's path was built from.
+  const std::string archiveText = pathText(std::filesystem::path(archive).make_preferred());
+  const std::string folderText = pathText(std::filesystem::path(installFolder).make_preferred());
+  std::string command = "Expand-Archive -LiteralPath '" + singleQuoted(archiveText) + "' -DestinationPath '" +
+                        singleQuoted(folderText) + "' -Force";
   platform::RunResult run = platform::runAndWait(pathText(systemPowerShell()),
                                                  {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", command});
   if (!run.started) return UnpackResult{false, run.error, run.error};
