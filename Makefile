@@ -19,8 +19,11 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
 
 .PHONY: deps build web native run test test-native test-web test-e2e check-windows fuzz clean
 
+# The MinGW libcurl and libzip are built here, from Debian's source packages, so the Windows suite
+# (which runs without a network) finds them in its cache.
 deps:
 	@tools/install-deps $(DEB_PACKAGES)
+	@tools/windows/build-deps >/dev/null
 
 # Two bundles: web/ is embedded in the desktop executable (with the build-time invite token);
 # web-browser/ is what brisel-server serves to plain browsers (no token).
