@@ -35,6 +35,21 @@ export type CommandName =
   | 'check_brisel_update'
   | 'install_brisel_update';
 
+/**
+ * Commands that only the Linux desktop build offers, beside the fifteen: its webview has no
+ * WebRTC, so native engines carry the voice call and capture the shared screen.
+ */
+export type LinuxMediaCommand =
+  | 'voice_set_prefs'
+  | 'voice_start_offer'
+  | 'voice_start_answer'
+  | 'voice_set_remote_sdp'
+  | 'voice_add_remote_ice'
+  | 'voice_set_muted'
+  | 'voice_hangup'
+  | 'native_screen_start'
+  | 'native_screen_stop';
+
 export type PlatformFacility =
   | 'opener.open'
   | 'clipboard.readImage'
@@ -72,7 +87,7 @@ function parseAnswer<T>(text: string): T {
 }
 
 /** Calls one of the fifteen commands; rejects with an Error carrying the command's text. */
-export async function invokeCommand<T>(name: CommandName, args: object = {}): Promise<T> {
+export async function invokeCommand<T>(name: CommandName | LinuxMediaCommand, args: object = {}): Promise<T> {
   const bridge = desktopBridge();
   if (!bridge) throw new Error(NO_DESKTOP_BRIDGE);
   let answer: string;
