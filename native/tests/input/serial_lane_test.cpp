@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
-#include <latch>
+#include <mutex>
 #include <thread>
 
 namespace brisel::input::testing {
@@ -20,6 +21,26 @@ class SlowRecordingSink : public RecordingSink {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     return RecordingSink::inject(record);
   }
+};
+
+// Lets the two submitting threads go at the same moment. Not std::latch: the MinGW build's
+// runtime can lose a latch's wake-up and leave both threads waiting for ever.
+class StartGate {
+ public:
+  explicit StartGate(int count) : left_(count) {}
+  void arriveAndWait() {
+    std::unique_lock lock(mutex_);
+    if (--left_ == 0) {
+      released_.notify_all();
+      return;
+    }
+    released_.wait(lock, [this] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  int left_;
 };
 
 std::string keyBatch(const char* code, int count) {
@@ -40,9 +61,9 @@ TEST(InputSerialLane, OverlappingBatchesAreInjectedOneAfterTheOther) {
     std::future<std::string> firstAnswer = first.get_future(), secondAnswer = second.get_future();
     {
       CommandRunner runner(services);
-      std::latch start(2);
+      StartGate start(2);
       auto submit = [&](const char* code, std::promise<std::string>& answer) {
-        start.arrive_and_wait();
+        start.arriveAndWait();
         runner.submit("remote_control_input_batch", keyBatch(code, 90), Injected{},
                       [&answer](Answer a) { answer.set_value(outcome(a)); });
       };

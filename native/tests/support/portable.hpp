@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,18 @@ inline std::filesystem::path makeTempFolder(const std::string& prefix) {
     if (std::filesystem::create_directory(candidate)) return candidate;  // false when it exists
   }
   throw std::runtime_error("no fresh temporary folder for " + prefix);
+}
+
+// A whole file's bytes ("" when it cannot be read).
+inline std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A path as UTF-8 text, whatever the platform's own form of it.
+inline std::string utf8(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 // Sets a variable of this process (and of the children it starts from now on).

@@ -85,8 +85,16 @@ inline ProgramOutput runWindowsProgram(const std::vector<std::string>& argv, con
   startup.hStdError = errWrite;
   PROCESS_INFORMATION info{};
   std::wstring workingFolder = folder.native();
-  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                                block.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info);
+  // Wine now and then refuses a start while the machine is busy: try twice more; the refusals
+  // are reported only when all three fail.
+  BOOL started = FALSE;
+  std::string refusals;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(250);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                             block.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info);
+    if (!started) refusals += "CreateProcessW failed with error " + std::to_string(GetLastError()) + "\n";
+  }
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   auto drain = [](HANDLE pipe, std::string& into) {
@@ -98,7 +106,10 @@ inline ProgramOutput runWindowsProgram(const std::vector<std::string>& argv, con
   std::thread errReader(drain, errRead, std::ref(result.err));
   drain(outRead, result.out);
   errReader.join();
-  if (!started) return result;
+  if (!started) {
+    result.err += refusals;
+    return result;
+  }
   WaitForSingleObject(info.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(info.hProcess, &code);

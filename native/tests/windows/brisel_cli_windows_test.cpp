@@ -15,17 +15,14 @@ namespace fs = std::filesystem;
 namespace brisel {
 namespace {
 
+using testsupport::utf8;
+
 using testsupport::ProgramOutput;
 
 ProgramOutput cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{BRISEL_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   return testsupport::runWindowsProgram(argv, env);
-}
-
-std::string utf8(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 TEST(BriselCliWindows, ExitCodesAndStreams) {

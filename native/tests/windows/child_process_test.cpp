@@ -17,24 +17,17 @@ namespace fs = std::filesystem;
 namespace brisel::platform {
 namespace {
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::utf8;
 
 // Waits for the child's record (written whole under one name) for up to 30 s.
 std::string waitForRecord(const fs::path& record) {
+  // A record is never empty; under Wine the renamed file can exist a moment before it opens.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+  std::string text;
+  while ((text = readFile(record)).empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return readFile(record);
-}
-
-std::string utf8(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  return text;
 }
 
 class ChildStartTest : public ::testing::Test {

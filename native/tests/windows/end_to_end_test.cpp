@@ -4,6 +4,7 @@
 // and starts the game with its arguments in its own folder.
 #include "native/tests/games/temp_tree.hpp"
 #include "native/tests/games/test_zip.hpp"
+#include "native/tests/support/portable.hpp"
 #include "native/tests/support/windows_program.hpp"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,11 @@ namespace fs = std::filesystem;
 namespace brisel::games {
 namespace {
 
+using testsupport::readFile;
+using testsupport::utf8;
+
 using testing::TempTree;
 using testing::ZipItem;
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string utf8(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);

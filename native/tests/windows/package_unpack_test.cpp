@@ -18,20 +18,11 @@ namespace fs = std::filesystem;
 namespace brisel::games {
 namespace {
 
+using testsupport::readFile;
+using testsupport::utf8;
+
 using testing::TempTree;
 using testing::ZipItem;
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string utf8(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 class PowerShellUnpack : public ::testing::Test {
  protected:
