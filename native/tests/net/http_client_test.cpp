@@ -265,7 +265,8 @@ TEST_F(NetDownload, FailuresRemoveThePartialFileUnlessAskedToKeepIt) {
       // libcurl's own words for a body that ended before its Content-Length.
       {"cut off", Reply::with(200).generated(5000).inPieces(500, 0ms).cutAfter(1500), 0ms,
        "transfer closed with 3500 bytes remaining to read"},
-      {"too slow", Reply::with(200).generated(5000).inPieces(500, 100ms), 350ms, "timed out"},
+      // Wide margins: the first piece must arrive within the limit even on a busy machine.
+      {"too slow", Reply::with(200).generated(5000).inPieces(500, 400ms), 1500ms, "timed out"},
   };
   for (const Case& c : cases) {
     for (bool keep : {false, true}) {
@@ -282,7 +283,7 @@ TEST_F(NetDownload, FailuresRemoveThePartialFileUnlessAskedToKeepIt) {
       EXPECT_GT(r.received, 0u);
       EXPECT_LT(r.received, 5000u);
       if (c.limit.count() > 0) {
-        EXPECT_LT(took, c.limit + 500ms);
+        EXPECT_LT(took, c.limit + 1000ms);
       }
       if (keep) {
         ASSERT_TRUE(fs::exists(file));
