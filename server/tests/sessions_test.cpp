@@ -272,7 +272,7 @@ protected:
 TEST_F(OpenProtocolTest, ClientsWithoutASessionAreLetInWithNamesUnchecked) {
     std::string room = friends("alice", "bob");
     // Names are taken on trust, as before sessions existed.
-    for (const std::string& who : {"alice", "bob"}) {
+    for (std::string who : {"alice", "bob"}) {
         auto sent = post_json(url("/chat/" + room), {{"name", who}, {"text", "hi from " + who}}, {kNoSession});
         EXPECT_EQ(sent.json_body()["ok"], true) << sent.body;
     }
