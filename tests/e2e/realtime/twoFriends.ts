@@ -1,0 +1,105 @@
+// Two friends for the realtime tests: one Chromium with fake capture devices and loopback WebRTC,
+// a real brisel-server, two accounts made friends on the server, each signed in in a context of
+// its own with the other's conversation open.
+import { chromium, expect, type Browser, type BrowserContext, type Page } from '@playwright/test';
+import { startMessagingServer, type MessagingServer } from '../messaging/messagingServer';
+
+const chromiumPath = process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium';
+
+/** Fake microphone, camera and a 1280×720 screen without prompts; host candidates on loopback. */
+export const MEDIA_FLAGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--allow-loopback-in-peer-connection'];
+
+export const SLOW = { timeout: 15_000 };
+
+export function launchMediaBrowser(): Promise<Browser> {
+  return chromium.launch({ executablePath: chromiumPath, headless: true, args: MEDIA_FLAGS });
+}
+
+export interface FriendPage {
+  readonly name: string;
+  readonly page: Page;
+  readonly context: BrowserContext;
+  /** Uncaught errors of the page: a realtime failure must never be one. */
+  readonly problems: string[];
+}
+
+export interface FriendOptions {
+  /** Runs in the page before its own scripts (e.g. to take WebRTC away). */
+  readonly initScript?: string;
+  /** Installs Playwright's clock before the page loads. */
+  readonly clock?: boolean;
+}
+
+const PASSWORD = 'realtime-pass';
+
+export class RealtimeWorld {
+  private constructor(
+    readonly server: MessagingServer,
+    readonly browser: Browser,
+  ) {}
+
+  static async start(): Promise<RealtimeWorld> {
+    const server = await startMessagingServer();
+    try {
+      return new RealtimeWorld(server, await launchMediaBrowser());
+    } catch (error) {
+      await server.stop();
+      throw error;
+    }
+  }
+
+  async stop(): Promise<void> {
+    await this.browser.close().catch(() => undefined);
+    await this.server.stop();
+  }
+
+  /** Registers the accounts and makes every pair of them friends, on the server. */
+  async accounts(names: readonly string[]): Promise<void> {
+    for (const name of names) {
+      const answer = await this.server.api('/friends/register', { name, display: name, password: PASSWORD, role: 'user', mode: 'create' });
+      expect(answer.ok, `register ${name}: ${JSON.stringify(answer)}`).toBe(true);
+    }
+    for (let i = 0; i < names.length; i++) {
+      for (let j = i + 1; j < names.length; j++) {
+        const [from, to] = [names[i]!, names[j]!];
+        const sent = await this.server.api('/friends/request', { from, to }, { user: from });
+        expect(sent.ok, `request ${from} → ${to}: ${JSON.stringify(sent)}`).toBe(true);
+        await this.server.api('/friends/respond', { from, to, accept: true }, { user: to });
+      }
+    }
+  }
+
+  /** Signs `name` in through the sign-in screen of a new context. */
+  async signIn(name: string, options: FriendOptions = {}): Promise<FriendPage> {
+    const context = await this.browser.newContext({ permissions: ['microphone', 'camera'] });
+    if (options.initScript) await context.addInitScript(options.initScript);
+    const page = await context.newPage();
+    if (options.clock) await page.clock.install();
+    const problems: string[] = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(`${this.server.origin}/`);
+    await page.getByLabel('Username').fill(name);
+    await page.getByLabel('Password').fill(PASSWORD);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await expect(friendsColumn(page)).toBeVisible(SLOW);
+    return { name, page, context, problems };
+  }
+
+  /** Opens `friend`'s conversation (once the friend list has it). */
+  async openConversation(who: FriendPage, friend: string): Promise<void> {
+    await friendsColumn(who.page).getByRole('button', { name: friend, exact: true }).click(SLOW);
+    await expect(who.page.locator('.conversation__title')).toHaveText(friend);
+  }
+
+  /** Two signed-in friends, each with the other's conversation open. */
+  async pair(first: string, second: string, options: { [name: string]: FriendOptions } = {}): Promise<[FriendPage, FriendPage]> {
+    await this.accounts([first, second]);
+    const a = await this.signIn(first, options[first]);
+    const b = await this.signIn(second, options[second]);
+    await this.openConversation(a, second);
+    await this.openConversation(b, first);
+    return [a, b];
+  }
+}
+
+export const friendsColumn = (page: Page) => page.getByRole('complementary', { name: 'Friends' });
