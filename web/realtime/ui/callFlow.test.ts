@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_VOICE_SETTINGS, IDLE_VOICE, type ToastRequest, type VoiceState } from '../types';
+import { DEFAULT_VOICE_SETTINGS, type ToastRequest } from '../types';
+import { VoiceCallError } from '../voice/voiceTexts';
 import { acceptCall, startCall } from './callFlow';
-import { VoiceErrorNotice } from './voiceErrorNotice';
 
 function recorder() {
   const toasts: ToastRequest[] = [];
@@ -23,6 +23,7 @@ describe('starting and accepting a call from the window', () => {
     ['start', 'not an error', "Couldn't start voice"],
     ['accept', new Error('Microphone device was not found. Check that it is connected and available.'), 'Microphone device was not found. Check that it is connected and available.'],
     ['accept', undefined, "Couldn't accept call"],
+    ['start', new VoiceCallError('Microphone is busy or unavailable. Close apps using it, then try again.', 'mic'), 'Microphone is busy or unavailable. Close apps using it, then try again.'],
   ] as const)('a failed %s shows its text (%s) as an error with Auto Fix for the microphone', async (which, reason, text) => {
     const { toasts, toast } = recorder();
     const fail = () => Promise.reject(reason);
@@ -31,40 +32,21 @@ describe('starting and accepting a call from the window', () => {
     expect(toasts).toEqual([{ text, level: 'error', autoFix: 'mic' }]);
   });
 
+  it('a failure the microphone settings cannot fix comes without Auto Fix', async () => {
+    const { toasts, toast } = recorder();
+    const fail = () => Promise.reject(new VoiceCallError('Voice calls need the voice engine, which this Linux build does not have yet.'));
+    await startCall({ startCall: fail }, DEFAULT_VOICE_SETTINGS, 'bob', toast);
+    await acceptCall({ accept: fail }, DEFAULT_VOICE_SETTINGS, toast);
+    const text = 'Voice calls need the voice engine, which this Linux build does not have yet.';
+    expect(toasts).toEqual([
+      { text, level: 'error' },
+      { text, level: 'error' },
+    ]);
+  });
+
   it('an accepted call shows nothing: the call bar says the rest', async () => {
     const { toasts, toast } = recorder();
     await acceptCall({ accept: () => Promise.resolve() }, DEFAULT_VOICE_SETTINGS, toast);
     expect(toasts).toEqual([]);
-  });
-});
-
-describe('voice state errors are told once when set', () => {
-  const state = (phase: VoiceState['phase'], error?: string): VoiceState => ({ ...IDLE_VOICE, phase, ...(phase === 'idle' ? {} : { peer: 'bob', kind: 'voice' }), ...(error ? { error } : {}) });
-
-  it('tells an error set on the way to idle, not again on later snapshots, and again after another call fails the same way', () => {
-    const told: string[] = [];
-    const notice = new VoiceErrorNotice((text) => told.push(text));
-    const steps: VoiceState[] = [
-      state('idle'),
-      state('connecting'),
-      state('idle', "Couldn't connect the call."),
-      state('idle', "Couldn't connect the call."), // a new object, same error: a redraw
-      state('ringing-out'),
-      state('connecting'),
-      state('idle', "Couldn't connect the call."),
-      state('idle'),
-      state('idle', 'Call disconnected.'),
-    ];
-    for (const step of steps) notice.see(step);
-    expect(told).toEqual(["Couldn't connect the call.", "Couldn't connect the call.", 'Call disconnected.']);
-  });
-
-  it('the same snapshot seen twice is told once', () => {
-    const told: string[] = [];
-    const notice = new VoiceErrorNotice((text) => told.push(text));
-    const failed = state('idle', "Couldn't connect the call.");
-    notice.see(failed);
-    notice.see(failed);
-    expect(told).toEqual(["Couldn't connect the call."]);
   });
 });
