@@ -72,6 +72,7 @@ export class RealtimeWorld {
   /** Signs `name` in through the sign-in screen of a new context. */
   async signIn(name: string, options: FriendOptions = {}): Promise<FriendPage> {
     const context = await this.browser.newContext({ permissions: ['microphone', 'camera'] });
+    await context.addInitScript(PEER_SPY);
     if (options.initScript) await context.addInitScript(options.initScript);
     const page = await context.newPage();
     if (options.clock) await page.clock.install();
@@ -100,6 +101,47 @@ export class RealtimeWorld {
     await this.openConversation(b, first);
     return [a, b];
   }
+
+  async close(...friends: FriendPage[]): Promise<void> {
+    await Promise.all(friends.map((friend) => friend.context.close()));
+  }
 }
 
 export const friendsColumn = (page: Page) => page.getByRole('complementary', { name: 'Friends' });
+
+/**
+ * Keeps every RTCPeerConnection the page makes in `window.__peers` and counts the offers it
+ * creates in `window.__offers`, so a test can read its stats and see which side offered.
+ */
+export const PEER_SPY = `
+  (() => {
+    const Original = window.RTCPeerConnection;
+    if (!Original) return;
+    window.__peers = [];
+    window.__offers = 0;
+    window.RTCPeerConnection = class extends Original {
+      constructor(...args) { super(...args); window.__peers.push(this); }
+      createOffer(...args) { window.__offers++; return super.createOffer(...args); }
+    };
+  })();
+`;
+
+/** Audio packets received so far by the page's newest peer connection. */
+export function audioPacketsReceived(page: Page): Promise<number> {
+  return page.evaluate(async () => {
+    const peers = (window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? [];
+    const newest = peers[peers.length - 1];
+    if (!newest) return 0;
+    let packets = 0;
+    (await newest.getStats()).forEach((s: { type: string; kind?: string; packetsReceived?: number }) => {
+      if (s.type === 'inbound-rtp' && s.kind === 'audio') packets += s.packetsReceived ?? 0;
+    });
+    return packets;
+  });
+}
+
+export const offersMade = (page: Page) => page.evaluate(() => (window as unknown as { __offers?: number }).__offers ?? 0);
+
+export const callBar = (page: Page) => page.getByRole('region', { name: 'Voice call' });
+export const callBanner = (page: Page) => page.getByRole('alertdialog', { name: 'Incoming call' });
+export const toast = (page: Page) => page.locator('.status-toast');

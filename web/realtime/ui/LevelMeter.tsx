@@ -1,6 +1,8 @@
+import { meterPercent } from '../voice/levelMeter';
+
 /** One labelled level bar: the shown level as a rounded percentage. */
 export function LevelMeter({ label, level, active }: { label: string; level: number; active: boolean }) {
-  const percent = Math.round(Math.min(1, Math.max(0, level)) * 100);
+  const percent = meterPercent(Math.min(1, Math.max(0, level)));
   return (
     <div className="level-meter" data-active={active}>
       <span className="level-meter__label">{label}</span>
