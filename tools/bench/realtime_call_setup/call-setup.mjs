@@ -45,6 +45,42 @@ async function floor(page, count) {
   }, count);
 }
 
+/** Milliseconds from the callee's "Accept call" to its call bar's phase "active", `count` calls. */
+async function appCalls(browser, server, count) {
+  await server.friends(['benchcaller', 'benchcallee']);
+  const caller = await signedInPage(browser, server, 'benchcaller');
+  const callee = await signedInPage(browser, server, 'benchcallee');
+  await caller.getByRole('button', { name: 'benchcallee', exact: true }).click({ timeout: 20_000 });
+  await callee.getByRole('button', { name: 'benchcaller', exact: true }).click({ timeout: 20_000 });
+  const times = [];
+  for (let i = 0; i < count + 2; i++) {
+    await caller.getByRole('button', { name: 'Call', exact: true }).click();
+    const accept = callee.getByRole('button', { name: 'Accept call' });
+    await accept.waitFor({ timeout: 15_000 });
+    const ms = await callee.evaluate(
+      () =>
+        new Promise((done, fail) => {
+          const active = () => document.querySelector('[aria-label="Voice call"][data-phase="active"]');
+          const button = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Accept call');
+          if (!button) return fail(new Error('no Accept call button'));
+          const started = performance.now();
+          const observer = new MutationObserver(() => {
+            if (!active()) return;
+            observer.disconnect();
+            done(performance.now() - started);
+          });
+          observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-phase'] });
+          button.click();
+          setTimeout(() => fail(new Error('the call did not become active in 20 s')), 20_000);
+        }),
+    );
+    if (i >= 2) times.push(ms);
+    await callee.getByRole('button', { name: 'End call' }).click();
+    await caller.getByRole('region', { name: 'Voice call' }).waitFor({ state: 'hidden', timeout: 15_000 });
+  }
+  return times;
+}
+
 function row(label, times) {
   return `${label.padEnd(52)} median ${fmt(quantile(times, 0.5)).padStart(7)} ms   p95 ${fmt(quantile(times, 0.95)).padStart(7)} ms   (n=${times.length})`;
 }
@@ -56,8 +92,11 @@ if (!ensureNetless(import.meta.url)) {
     const page = await (await browser.newContext({ permissions: ['microphone', 'camera'] })).newPage();
     await page.goto(`${server.origin}/`);
     const bare = await floor(page, calls);
-    console.log(`Call set-up on loopback, ${calls} calls each, same run:`);
+    const app = await appCalls(browser, server, calls);
+    console.log(`Call set-up on loopback, ${calls} calls each, same run (first two of each not counted):`);
     console.log(row('floor: bare two-RTCPeerConnection exchange, one page', bare));
+    console.log(row('app: "Accept call" to phase "active", two friends', app));
+    console.log(`ratio app / floor: median ${fmt(quantile(app, 0.5) / quantile(bare, 0.5), 1)}   p95 ${fmt(quantile(app, 0.95) / quantile(bare, 0.95), 1)}`);
   } finally {
     await browser.close();
     await server.stop();
