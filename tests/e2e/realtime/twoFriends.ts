@@ -2,7 +2,7 @@
 // a real brisel-server, two accounts made friends on the server, each signed in in a context of
 // its own with the other's conversation open.
 import { chromium, expect, type Browser, type BrowserContext, type Page } from '@playwright/test';
-import { startMessagingServer, type MessagingServer } from '../messaging/messagingServer';
+import { startMessagingServer, type MessagingServer, type MessagingServerOptions } from '../messaging/messagingServer';
 
 const chromiumPath = process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium';
 
@@ -38,8 +38,8 @@ export class RealtimeWorld {
     readonly browser: Browser,
   ) {}
 
-  static async start(): Promise<RealtimeWorld> {
-    const server = await startMessagingServer();
+  static async start(options: MessagingServerOptions = {}): Promise<RealtimeWorld> {
+    const server = await startMessagingServer(options);
     try {
       return new RealtimeWorld(server, await launchMediaBrowser());
     } catch (error) {
