@@ -1,0 +1,126 @@
+// Snapshots of the captured screen for the frame relay: one picture of the video track,
+// scaled to the preset's width and encoded as JPEG at its quality.
+import { relayPictureSize, screenPreset } from './presets';
+
+/** Takes the relay's pictures; the presenter loop asks for one at a time. */
+export interface FrameSource {
+  /** A JPEG of the stream's current picture, or null when none can be taken yet. */
+  snapshot(stream: MediaStream, quality: string): Promise<Blob | null>;
+  dispose(): void;
+}
+
+/** The part of the ImageCapture API used here (not every webview has it). */
+interface FrameGrabber {
+  grabFrame(): Promise<ImageBitmap>;
+}
+type FrameGrabberClass = new (track: MediaStreamTrack) => FrameGrabber;
+
+/** The drawing surface the pictures are scaled on; a canvas in the page. */
+export interface SnapshotCanvas {
+  width: number;
+  height: number;
+  getContext(kind: '2d'): Pick<CanvasRenderingContext2D, 'drawImage'> | null;
+  toBlob(done: (blob: Blob | null) => void, type: string, quality: number): void;
+}
+
+export interface CanvasFrameSourceOptions {
+  /** ImageCapture when the webview has it; tests pass a fake or undefined. */
+  readonly grabberClass?: FrameGrabberClass | undefined;
+  readonly createCanvas?: () => SnapshotCanvas;
+  readonly createVideo?: () => HTMLVideoElement;
+}
+
+const HAVE_CURRENT_DATA = 2;
+
+function pageGrabberClass(): FrameGrabberClass | undefined {
+  const found = (globalThis as unknown as { ImageCapture?: FrameGrabberClass }).ImageCapture;
+  return typeof found === 'function' ? found : undefined;
+}
+
+export class CanvasFrameSource implements FrameSource {
+  private readonly grabberClass: FrameGrabberClass | undefined;
+  private readonly createCanvas: () => SnapshotCanvas;
+  private readonly createVideo: () => HTMLVideoElement;
+  // One ImageCapture per track: a new one for every grab fails now and then.
+  private readonly grabbers = new WeakMap<MediaStreamTrack, FrameGrabber>();
+  private canvas: SnapshotCanvas | null = null;
+  private video: HTMLVideoElement | null = null;
+  private videoStream: MediaStream | null = null;
+
+  constructor(options: CanvasFrameSourceOptions = {}) {
+    this.grabberClass = 'grabberClass' in options ? options.grabberClass : pageGrabberClass();
+    this.createCanvas = options.createCanvas ?? (() => document.createElement('canvas'));
+    this.createVideo = options.createVideo ?? (() => document.createElement('video'));
+  }
+
+  async snapshot(stream: MediaStream, quality: string): Promise<Blob | null> {
+    const track = stream.getVideoTracks().find((t) => t.readyState === 'live');
+    if (!track) return null;
+    const preset = screenPreset(quality);
+    const bitmap = await this.grab(track);
+    if (bitmap) {
+      try {
+        return await this.encode(bitmap, bitmap.width, bitmap.height, preset.relayWidth, preset.relayJpegQuality);
+      } finally {
+        bitmap.close();
+      }
+    }
+    const video = this.playing(stream);
+    // Only once the hidden picture has a current frame and a known size.
+    if (video.readyState < HAVE_CURRENT_DATA || video.videoWidth <= 0 || video.videoHeight <= 0) return null;
+    return this.encode(video, video.videoWidth, video.videoHeight, preset.relayWidth, preset.relayJpegQuality);
+  }
+
+  dispose(): void {
+    this.stopVideo();
+    this.canvas = null;
+  }
+
+  private async grab(track: MediaStreamTrack): Promise<ImageBitmap | null> {
+    if (!this.grabberClass) return null;
+    try {
+      let grabber = this.grabbers.get(track);
+      if (!grabber) {
+        grabber = new this.grabberClass(track);
+        this.grabbers.set(track, grabber);
+      }
+      return await grabber.grabFrame();
+    } catch {
+      return null; // the hidden picture takes over for this snapshot
+    }
+  }
+
+  private playing(stream: MediaStream): HTMLVideoElement {
+    if (this.video && this.videoStream === stream) return this.video;
+    this.stopVideo();
+    const video = this.createVideo();
+    video.muted = true;
+    video.playsInline = true;
+    video.srcObject = stream;
+    void video.play()?.catch(() => undefined);
+    this.video = video;
+    this.videoStream = stream;
+    return video;
+  }
+
+  private stopVideo(): void {
+    if (!this.video) return;
+    this.video.pause();
+    this.video.srcObject = null;
+    this.video = null;
+    this.videoStream = null;
+  }
+
+  private encode(source: CanvasImageSource, sourceWidth: number, sourceHeight: number, maxWidth: number, jpegQuality: number): Promise<Blob | null> {
+    if (sourceWidth <= 0 || sourceHeight <= 0) return Promise.resolve(null);
+    const { width, height } = relayPictureSize(maxWidth, sourceWidth, sourceHeight);
+    this.canvas ??= this.createCanvas();
+    const canvas = this.canvas;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    const context = canvas.getContext('2d');
+    if (!context) return Promise.resolve(null);
+    context.drawImage(source, 0, 0, width, height);
+    return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', jpegQuality));
+  }
+}
