@@ -117,7 +117,10 @@ export function fakeStream(...tracks: FakeTrack[]): MediaStream & { tracks: Fake
   return stream as unknown as MediaStream & { tracks: FakeTrack[] };
 }
 
-/** A peer link that records each step; a step named in `failing` rejects. */
+/**
+ * A peer link that records each step; a step named in `failing` rejects. Given `send`, it sends
+ * "offer" and "answer" as the real wrapper does once those steps succeed.
+ */
 export class FakePeerLink implements PeerLink {
   closed = false;
   closeCount = 0;
@@ -129,6 +132,7 @@ export class FakePeerLink implements PeerLink {
     readonly pair: Pair,
     readonly kind: MediaKind,
     readonly events: PeerEvents,
+    private readonly send?: (room: string, recipient: string, message: SignalMessage) => void,
   ) {}
 
   private async step(name: string): Promise<void> {
@@ -139,11 +143,13 @@ export class FakePeerLink implements PeerLink {
   addStream(): Promise<void> {
     return this.step('addStream');
   }
-  makeOffer(receiveVideo: boolean): Promise<void> {
-    return this.step(`makeOffer:${receiveVideo}`);
+  async makeOffer(receiveVideo: boolean): Promise<void> {
+    await this.step(`makeOffer:${receiveVideo}`);
+    this.send?.(this.pair.room, this.pair.peer, { t: 'offer', kind: this.kind, sdp: { type: 'offer', sdp: 'fake offer' } });
   }
-  acceptOffer(sdp: RTCSessionDescriptionInit): Promise<void> {
-    return this.step(`acceptOffer:${sdp.type}`);
+  async acceptOffer(sdp: RTCSessionDescriptionInit): Promise<void> {
+    await this.step(`acceptOffer:${sdp.type}`);
+    this.send?.(this.pair.room, this.pair.peer, { t: 'answer', kind: this.kind, sdp: { type: 'answer', sdp: 'fake answer' } });
   }
   takeAnswer(sdp: RTCSessionDescriptionInit): Promise<void> {
     return this.step(`takeAnswer:${sdp.type}`);
