@@ -145,3 +145,28 @@ export const offersMade = (page: Page) => page.evaluate(() => (window as unknown
 export const callBar = (page: Page) => page.getByRole('region', { name: 'Voice call' });
 export const callBanner = (page: Page) => page.getByRole('alertdialog', { name: 'Incoming call' });
 export const toast = (page: Page) => page.locator('.status-toast');
+
+/** Takes WebRTC away before the page's scripts run, as in a webview built without it. */
+export const NO_WEBRTC = `
+  delete window.RTCPeerConnection;
+  delete window.webkitRTCPeerConnection;
+`;
+
+export const screenPanel = (page: Page) => page.getByRole('region', { name: 'Remote screen' });
+export const screenBanner = (page: Page) => page.getByRole('group', { name: 'Remote screen invitation' });
+
+/** The presenter invites the open conversation's friend; the friend accepts. */
+export async function shareScreen(presenter: FriendPage, viewer: FriendPage, quality: '1080p' | '720p' | '480p' = '1080p'): Promise<void> {
+  const invite = presenter.page.getByRole('button', { name: 'Remote Screen' });
+  await expect(invite).toHaveAttribute('title', 'Invite remote screen');
+  await invite.click();
+  const dialog = presenter.page.getByRole('dialog', { name: 'Share your screen' });
+  await dialog.getByRole('radio', { name: new RegExp(`^${quality}`) }).click();
+  await dialog.getByRole('button', { name: 'Invite remote screen' }).click();
+  await expect(toast(presenter.page)).toHaveText(`Inviting ${viewer.name} to remote screen…`);
+  await expect(invite).toBeDisabled();
+  await expect(invite).toHaveAttribute('title', 'Already sharing your remote screen');
+  await expect(screenBanner(viewer.page)).toContainText(`@${presenter.name} invited you to remote screen`, SLOW);
+  await screenBanner(viewer.page).getByRole('button', { name: 'Accept remote screen' }).click();
+  await expect(screenBanner(viewer.page)).toBeHidden();
+}

@@ -10,7 +10,7 @@ import type { MainTab, MessagingSession } from '../messagingSession';
 import { messagingKeys } from '../queryKeys';
 import { FriendAvatar } from '../ui/AvatarBadge';
 import { SendIcon } from './icons';
-import { CallStrip, ConversationActions, IncomingCall } from './ConversationRealtime';
+import { ConversationActions, RealtimeBanners, RealtimeStrip } from './ConversationRealtime';
 import { MessageList } from './MessageList';
 import type { RealtimeWindow } from './useRealtimeWindow';
 import { useOpenConversation, useSessionState } from './useSession';
@@ -32,12 +32,13 @@ export function ConversationPane({ session, clock24, realtime }: { session: Mess
   if (!friend || !open) {
     return (
       <section className="conversation" aria-label="Conversation">
-        {realtime && <IncomingCall realtime={realtime} />}
+        {realtime && <RealtimeBanners realtime={realtime} />}
         <header className="conversation__header">
           <h1 className="conversation__title">
             Select a friend <span className="conversation__muted">to start</span>
           </h1>
         </header>
+        {realtime && <RealtimeStrip realtime={realtime} session={session} conversationOpen={false} />}
         <div className="empty-state">
           <p className="empty-state__title">No conversation open</p>
           <p className="empty-state__text">Pick a friend on the left to chat, or add one to get started.</p>
@@ -70,7 +71,7 @@ function OpenConversation({ session, open, tab, clock24, realtime }: OpenConvers
 
   return (
     <Tabs.Root className="conversation" value={tab} onValueChange={(value) => session.setTab(value as MainTab)} aria-label="Conversation">
-      {realtime && <IncomingCall realtime={realtime} />}
+      {realtime && <RealtimeBanners realtime={realtime} />}
       <header className="conversation__header">
         <FriendAvatar name={friend.name} avatar={friend.avatar} size={34} />
         <h1 className="conversation__title">{name}</h1>
@@ -83,7 +84,7 @@ function OpenConversation({ session, open, tab, clock24, realtime }: OpenConvers
         </Tabs.List>
         {realtime && <ConversationActions realtime={realtime} session={session} friend={friend} />}
       </header>
-      {realtime && <CallStrip realtime={realtime} session={session} />}
+      {realtime && <RealtimeStrip realtime={realtime} session={session} conversationOpen />}
       <Tabs.Content value="chat" className="conversation__body" forceMount hidden={tab !== 'chat'}>
         <MessageList
           me={session.me}

@@ -13,9 +13,20 @@ import { showRealtimeToast } from '../../realtime/ui/realtimeToast';
 import { useRealtime } from '../../realtime/ui/useRealtime';
 import '../../realtime/ui/realtime.css';
 import type { MessagingSession } from '../messagingSession';
+import { RemoteScreenButton, ScreenBand, ScreenInvitation } from './ConversationScreen';
 import type { RealtimeWindow } from './useRealtimeWindow';
 
-export function IncomingCall({ realtime }: { realtime: RealtimeWindow }) {
+/** The banners of a ringing call and a screen invitation, above the conversation. */
+export function RealtimeBanners({ realtime }: { realtime: RealtimeWindow }) {
+  return (
+    <>
+      <IncomingCall realtime={realtime} />
+      <ScreenInvitation realtime={realtime} />
+    </>
+  );
+}
+
+function IncomingCall({ realtime }: { realtime: RealtimeWindow }) {
   const { controller } = realtime;
   const snapshot = useRealtime(controller);
   if (snapshot.voice.phase !== 'ringing-in') return null;
@@ -35,12 +46,23 @@ export function ConversationActions({ realtime, session, friend }: { realtime: R
   return (
     <div className="conversation__actions">
       <CallButton phase={snapshot.voice.phase} onCall={() => void startCall(controller.voice, DEFAULT_VOICE_SETTINGS, name, showRealtimeToast)} />
+      <RemoteScreenButton realtime={realtime} friendName={name} />
       <FriendOptionsDialog me={session.me} friend={friend.name} friendName={name} leader={leader} />
     </div>
   );
 }
 
-export function CallStrip({ realtime, session }: { realtime: RealtimeWindow; session: MessagingSession }) {
+/** Under the conversation header: the call bar (only with a conversation open), then the screen panel. */
+export function RealtimeStrip({ realtime, session, conversationOpen }: { realtime: RealtimeWindow; session: MessagingSession; conversationOpen: boolean }) {
+  return (
+    <>
+      {conversationOpen && <CallStrip realtime={realtime} session={session} />}
+      <ScreenBand realtime={realtime} session={session} />
+    </>
+  );
+}
+
+function CallStrip({ realtime, session }: { realtime: RealtimeWindow; session: MessagingSession }) {
   const { controller } = realtime;
   const snapshot = useRealtime(controller);
   return <CallBar snapshot={snapshot} voice={controller.voice} name={session.shownNameOf(snapshot.voice.peer)} levels={pageLevels} />;

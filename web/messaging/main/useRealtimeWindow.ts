@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { RealtimeController } from '../../realtime/controller/realtimeController';
 import { realtimePlatform } from '../../realtime/platform';
+import { ScreenShare } from '../../realtime/screen/screenShare';
 import { CallLeaderWatch } from '../../realtime/ui/callLeader';
 import { ConversationFollower } from '../../realtime/ui/conversationFollower';
 import { serverLeaderApi } from '../../realtime/ui/leaderApi';
@@ -10,6 +11,7 @@ import type { MessagingSession } from '../messagingSession';
 
 export interface RealtimeWindow {
   readonly controller: RealtimeController;
+  readonly screen: ScreenShare;
   readonly leader: CallLeaderWatch;
 }
 
@@ -21,11 +23,19 @@ export interface RealtimeWindow {
 export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | null {
   const [parts, setParts] = useState<RealtimeWindow | null>(null);
   useEffect(() => {
+    const made: ScreenShare[] = [];
     const controller = new RealtimeController({
       me: session.me,
       platform: realtimePlatform(),
       toast: (request) => showRealtimeToast(request),
+      screen: (host) => {
+        const share = new ScreenShare(host);
+        made.push(share);
+        return share;
+      },
     });
+    const screen = made[0];
+    if (!screen) throw new Error('the realtime controller built no screen share');
     const leader = new CallLeaderWatch(
       session.me,
       serverLeaderApi,
@@ -37,7 +47,7 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
     const stopFollowingRoom = session.subscribeConversation(followRoom);
     followRoom();
     follower.start();
-    setParts({ controller, leader });
+    setParts({ controller, screen, leader });
     return () => {
       stopFollowingRoom();
       follower.stop();
