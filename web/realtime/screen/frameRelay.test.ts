@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LoopbackServer } from '../../testing/loopbackServer';
 import { CanvasFrameSource, type SnapshotCanvas } from './frameSnapshot';
-import { fetchFrame, postFrame, type RelayRequest, serverRelayRequest } from './frameRelayRequests';
+import { fetchFrame, postFrame, type RelayRequest } from './frameRelayRequests';
+import { serverRelayRequest } from './serverRelayRequest';
 import { relayPictureSize, screenPreset } from './presets';
 import { asStream, FakeStream, FakeTrack } from './screenFakes';
 

@@ -1,18 +1,9 @@
 // The two frame relay requests. Room and presenter come from friends' messages, so both are
 // percent-encoded into the path and can never reach another route.
 import { percentEncode } from '../../server/percentEncode';
-import { currentServerBase, serverRequest } from '../../server/serverClient';
 
 /** A request to a server path (`/screen/...`); tests pass a fake or a loopback fetch. */
 export type RelayRequest = (path: string, init?: RequestInit) => Promise<Response>;
-
-/** The relay's requests through the page's request wrapper (invite, session, failover). */
-export function serverRelayRequest(
-  request: (address: string, init?: RequestInit) => Promise<Response> = serverRequest,
-  base: () => string = currentServerBase,
-): RelayRequest {
-  return (path, init) => request(base() + path, init);
-}
 
 export interface RelayedFrame {
   readonly jpeg: Blob;

@@ -4,10 +4,11 @@ import type { ControlDirection, ControlPhase, PeerLink, PresentingPhase, Realtim
 import { IDLE_SCREEN } from '../types';
 import { CanvasFrameSource, type FrameSource } from './frameSnapshot';
 import { PresenterRelay } from './frameRelayPresenter';
-import { type RelayRequest, serverRelayRequest } from './frameRelayRequests';
+import type { RelayRequest } from './frameRelayRequests';
 import { type ObjectUrls, type RelayedPicture, ViewerRelay } from './frameRelayViewer';
 import { DEFAULT_SCREEN_QUALITY, isScreenQuality, screenPreset } from './presets';
 import { captureScreen, ScreenStartError } from './screenCapture';
+import { serverRelayRequest } from './serverRelayRequest';
 
 export type ScreenSide = 'presenter' | 'viewer';
 
