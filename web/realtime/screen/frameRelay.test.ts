@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LoopbackServer } from '../../testing/loopbackServer';
 import { CanvasFrameSource, type SnapshotCanvas } from './frameSnapshot';
 import { fetchFrame, postFrame, type RelayRequest } from './frameRelayRequests';
+import { serverRelayRequest } from './serverRelayRequest';
 import { relayPictureSize, screenPreset } from './presets';
 import { asStream, FakeStream, FakeTrack } from './screenFakes';
 
@@ -163,5 +164,19 @@ describe('snapshots', () => {
     expect(log.sizes).toEqual([[854, 480]]);
     track.stop();
     expect(await source.snapshot(stream, '1080p')).toBeNull();
+  });
+});
+
+describe('the relay over the page request wrapper', () => {
+  it('asks the wrapper for the current base plus the path', async () => {
+    const seen: string[] = [];
+    const wrapper = async (address: string) => {
+      seen.push(address);
+      return new Response(null, { status: 204 });
+    };
+    const request = serverRelayRequest(wrapper, () => 'http://127.0.0.1:8766');
+    await fetchFrame(request, 'r', 'bob', null, () => 5);
+    await postFrame(request, 'r', 'ann', new Blob([JPEG]));
+    expect(seen).toEqual(['http://127.0.0.1:8766/screen/r/bob?t=5', 'http://127.0.0.1:8766/screen/r/ann']);
   });
 });

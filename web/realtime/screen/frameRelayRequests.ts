@@ -2,8 +2,8 @@
 // percent-encoded into the path and can never reach another route.
 import { percentEncode } from '../../server/percentEncode';
 
-/** `serverRequest`'s shape; tests pass a fake or a loopback fetch. */
-export type RelayRequest = (address: string, init?: RequestInit) => Promise<Response>;
+/** A request to a server path (`/screen/...`); tests pass a fake or a loopback fetch. */
+export type RelayRequest = (path: string, init?: RequestInit) => Promise<Response>;
 
 export interface RelayedFrame {
   readonly jpeg: Blob;

@@ -1,6 +1,5 @@
 // The screen share of the realtime controller: the invitation and its answers, the WebRTC
 // connection for the picture, the frame relay beside it, and the end of each side.
-import { serverRequest } from '../../server/serverClient';
 import type { ControlDirection, ControlPhase, PeerLink, PresentingPhase, RealtimeHost, ScreenPart, ScreenQuality, ScreenState, SignalMessage, ViewingPhase } from '../types';
 import { IDLE_SCREEN } from '../types';
 import { CanvasFrameSource, type FrameSource } from './frameSnapshot';
@@ -9,6 +8,7 @@ import type { RelayRequest } from './frameRelayRequests';
 import { type ObjectUrls, type RelayedPicture, ViewerRelay } from './frameRelayViewer';
 import { DEFAULT_SCREEN_QUALITY, isScreenQuality, screenPreset } from './presets';
 import { captureScreen, ScreenStartError } from './screenCapture';
+import { serverRelayRequest } from './serverRelayRequest';
 
 export type ScreenSide = 'presenter' | 'viewer';
 
@@ -23,7 +23,7 @@ export const SCREEN_TEXTS = {
 } as const;
 
 export interface ScreenShareOptions {
-  /** The server request; `serverRequest` by default. */
+  /** The relay's server requests; through `serverRequest` by default. */
   readonly request?: RelayRequest;
   /** Takes the relayed pictures; a canvas in the page by default. */
   readonly frameSource?: FrameSource;
@@ -99,7 +99,7 @@ export class ScreenShare implements ScreenPart {
     private readonly host: RealtimeHost,
     options: ScreenShareOptions = {},
   ) {
-    const request = options.request ?? serverRequest;
+    const request = options.request ?? serverRelayRequest();
     this.frameSource = options.frameSource ?? new CanvasFrameSource();
     this.presenterRelay = new PresenterRelay({
       request,
