@@ -118,6 +118,30 @@ describe('RealtimeController current pair', () => {
   });
 });
 
+describe('RealtimeController incoming calls', () => {
+  it('tells the window to open the ringer, except for a ring refused as busy', async () => {
+    const { controller, server, links } = setup();
+    const incoming = vi.fn();
+    controller.onIncomingCall = incoming;
+    controller.open(BOB_ROOM, 'bob');
+    controller.watch([BOB, CAROL]);
+    server.store(BOB_ROOM, 'alice', 'bob', { t: 'ring', kind: 'voice' });
+    await poll();
+    expect(incoming.mock.calls).toEqual([[BOB_ROOM, 'bob']]);
+    await controller.voice.accept(DEFAULT_VOICE_SETTINGS);
+    server.store(BOB_ROOM, 'alice', 'bob', { t: 'offer', kind: 'voice', sdp: { type: 'offer', sdp: 'v=0' } });
+    await poll();
+    links[0]?.events.onState('connected');
+    expect(controller.snapshot().voice.phase).toBe('active');
+    server.sent.length = 0;
+    server.store(CAROL_ROOM, 'alice', 'carol', { t: 'ring', kind: 'voice' });
+    await poll();
+    expect(server.sentTypes()).toEqual(['carol:reject']);
+    expect(incoming).toHaveBeenCalledTimes(1);
+    expect(controller.snapshot()).toMatchObject({ pair: BOB, voice: { phase: 'active', peer: 'bob' } });
+  });
+});
+
 describe('RealtimeController routing', () => {
   type Expectation = { screen?: string[]; voiceRing?: number; voice?: number; launch?: unknown[]; declined?: number; mediaSync?: number; invitation?: unknown };
   const sync = { t: 'media-sync', url: 'http://127.0.0.1/f.mp4', action: 'seek', position: 12.5, at: 1767225600000 };
