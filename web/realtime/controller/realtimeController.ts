@@ -57,6 +57,8 @@ export class RealtimeController {
   onGameLaunch?: (gameId: string, game: string) => void;
   onGameDeclined?: () => void;
   onMediaSync?: (sender: string, message: SignalMessage) => void;
+  /** A friend's ring now rings here: the window opens that friend's conversation if it can. */
+  onIncomingCall?: (room: string, peer: string) => void;
 
   private pair: Pair = NO_PAIR;
   private leader = '';
@@ -190,9 +192,12 @@ export class RealtimeController {
       case 'remote-control':
         // Remote control sessions are not part of this window yet.
         return;
-      case 'voice-ring':
+      case 'voice-ring': {
         this.voice.handleRing(room, sender);
+        const { phase, peer } = this.voice.state;
+        if (phase === 'ringing-in' && peer === sender) this.onIncomingCall?.(room, sender);
         return;
+      }
       case 'voice':
         if (fromCurrentPair) this.voice.handle(message);
         return;

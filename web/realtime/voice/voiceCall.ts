@@ -171,7 +171,9 @@ export class VoiceCall {
     if (this.native && this.engineStarted) {
       this.host.platform.invoke('voice_set_muted', { muted: this.isMuted }).catch((error: unknown) => log('could not mute the engine', error));
     }
-    this.host.notify();
+    // The engine's "Mic" level reads 0 while muted, from this moment on.
+    if (this.isMuted && this.current.micLevel !== 0) this.setState({ ...this.current, micLevel: 0 });
+    else this.host.notify();
   }
 
   /** New voice settings: applied to the live microphone and speaker; failures are ignored. */
@@ -507,7 +509,8 @@ export class VoiceCall {
 
   /** The one place the state changes: sounds follow the phase, an error is shown once. */
   private setState(next: VoiceState): void {
-    const before = this.current.phase;
+    const previous = this.current;
+    const before = previous.phase;
     this.current = next;
     const after = next.phase;
     const sounds = this.host.sounds;
@@ -515,7 +518,7 @@ export class VoiceCall {
     if (RINGING.has(before) && !RINGING.has(after)) sounds.ringtone(false);
     if (after === 'active' && before !== 'active') sounds.answerTone();
     if (after === 'idle' && (before === 'active' || before === 'connecting')) sounds.endTone();
-    if (next.error !== undefined) this.host.toast({ text: next.error, level: 'error' });
+    if (next.error !== undefined && next.error !== previous.error) this.host.toast({ text: next.error, level: 'error' });
     this.host.notify();
   }
 }
