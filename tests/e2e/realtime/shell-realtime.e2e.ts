@@ -3,7 +3,7 @@
 import { expect, test } from '@playwright/test';
 import { existsSync } from 'node:fs';
 import { briselBinary, Display, Scratch, ShellSession, until } from '../shell/shellHarness.ts';
-import { RealtimeWorld } from './twoFriends';
+import { RealtimeWorld, SLOW } from './twoFriends';
 
 test.describe.configure({ mode: 'serial' });
 test.skip(!existsSync(briselBinary), `no desktop shell at ${briselBinary}`);
@@ -53,7 +53,12 @@ async function textOf(css: string): Promise<string> {
 }
 
 async function waitForText(css: string, expected: string, ms = 12_000): Promise<void> {
-  await until(`"${expected}" in ${css}`, async () => (await textOf(css)).includes(expected), ms);
+  try {
+    await until(`"${expected}" in ${css}`, async () => (await textOf(css)).includes(expected), ms);
+  } catch (error) {
+    // Say what was there instead.
+    throw new Error(`${(error as Error).message}; it reads ${JSON.stringify(await textOf(css).catch(() => '?'))}`);
+  }
 }
 
 test('a call started in the shell fails at once with its clear toast and rings nobody', async () => {
@@ -68,4 +73,37 @@ test('a call started in the shell fails at once with its clear toast and rings n
   expect(await shell!.run('return document.querySelector(\'button[title="Start call"]\').disabled;')).toBe(false);
   const mailbox = await world.server.api('/signal/dm-sam-tia/tia?after=0', undefined, { user: 'tia' });
   expect(mailbox.messages).toEqual([]);
+});
+
+test('a friend in Chromium shares a screen; the shell sees it through the frame relay', async () => {
+  test.setTimeout(90_000);
+  const tia = await world.signIn('tia');
+  await world.openConversation(tia, 'sam');
+  const invite = tia.page.getByRole('button', { name: 'Remote Screen' });
+  await invite.click();
+  await tia.page.getByRole('dialog', { name: 'Share your screen' }).getByRole('button', { name: 'Invite remote screen' }).click();
+  await expect(invite).toBeDisabled();
+
+  await waitForText('.screen-banner', '@tia invited you to remote screen', 15_000);
+  await shell!.click('.screen-banner .screen-button--primary');
+  await waitForText('.screen-panel__title', "Watching tia's remote screen · fallback", 20_000);
+  const picture = () =>
+    shell!.run<string | null>(`
+      const image = document.querySelector('.screen-panel img[alt="tia\\'s screen"]');
+      return image && image.complete && image.naturalWidth > 0 ? image.src : null;`);
+  const first = await until('a relayed picture in the shell', picture, 20_000);
+  // Pictures keep arriving: another one replaces it.
+  await until('the next relayed picture', async () => {
+    const now = await picture();
+    return now !== null && now !== first;
+  }, 15_000);
+  expect(await shell!.run('return document.querySelectorAll(".screen-panel video").length;')).toBe(0);
+  await expect(tia.page.getByRole('region', { name: 'Remote screen' }).locator('.screen-panel__title')).toHaveText('Sharing your remote screen with sam · 1080p', SLOW);
+
+  // The shell leaves; the presenter's share ends with it.
+  await shell!.click('.screen-panel .button--danger');
+  await expect(tia.page.getByRole('region', { name: 'Remote screen' })).toBeHidden(SLOW);
+  await until('the panel gone from the shell', async () => (await shell!.run<number>('return document.querySelectorAll(".screen-panel").length;')) === 0);
+  expect(tia.problems).toEqual([]);
+  await world.close(tia);
 });
