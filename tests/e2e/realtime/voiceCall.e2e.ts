@@ -169,3 +169,20 @@ test('a ring from a third friend during a call is refused and the call goes on',
   expect([...kim.problems, ...lou.problems, ...max.problems]).toEqual([]);
   await world.close(kim, lou, max);
 });
+
+test("a ring brings the caller's conversation into view on the callee's side", async () => {
+  test.setTimeout(60_000);
+  await world.accounts(['nia', 'oli', 'pam']);
+  const nia = await world.signIn('nia');
+  const oli = await world.signIn('oli');
+  await world.openConversation(nia, 'oli');
+  await world.openConversation(oli, 'pam');
+  await nia.page.getByRole('button', { name: 'Call', exact: true }).click();
+  await expect(callBanner(oli.page)).toContainText('@nia is calling...', SLOW);
+  await expect(oli.page.locator('.conversation__title')).toHaveText('nia');
+  await expect(oli.page.getByRole('tab', { name: 'Chat' })).toHaveAttribute('aria-selected', 'true');
+  await callBanner(oli.page).getByRole('button', { name: 'Decline' }).click();
+  await expect(callBar(nia.page)).toBeHidden(SLOW);
+  expect([...nia.problems, ...oli.problems]).toEqual([]);
+  await world.close(nia, oli);
+});

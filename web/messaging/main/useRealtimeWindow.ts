@@ -3,7 +3,7 @@ import { RealtimeController } from '../../realtime/controller/realtimeController
 import { realtimePlatform } from '../../realtime/platform';
 import { ScreenShare } from '../../realtime/screen/screenShare';
 import { CallLeaderWatch } from '../../realtime/ui/callLeader';
-import { ConversationFollower } from '../../realtime/ui/conversationFollower';
+import { ConversationFollower, openCallerConversation } from '../../realtime/ui/conversationFollower';
 import { serverLeaderApi } from '../../realtime/ui/leaderApi';
 import { showRealtimeToast } from '../../realtime/ui/realtimeToast';
 import { showToast } from '../../ui/toast/toastStore';
@@ -42,6 +42,7 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
       (name) => controller.setLeader(name),
       (text) => void showToast(text, { level: 'error' }),
     );
+    controller.onIncomingCall = (_room, caller) => openCallerConversation(session, caller);
     const follower = new ConversationFollower(session, controller);
     const followRoom = () => leader.follow(session.conversation()?.room ?? '');
     const stopFollowingRoom = session.subscribeConversation(followRoom);

@@ -1,7 +1,8 @@
 import type { RealtimeSnapshot } from '../types';
+import { meterActivity } from '../voice/meterActivity';
 import { LevelMeter } from './LevelMeter';
 import type { VoiceControls } from './realtimeView';
-import { hasLiveAudio, useStreamLevel, type LevelSource } from './useStreamLevel';
+import { useStreamLevel, type LevelSource } from './useStreamLevel';
 
 export interface CallBarProps {
   readonly snapshot: RealtimeSnapshot;
@@ -15,11 +16,9 @@ export interface CallBarProps {
 export function CallBar({ snapshot, voice, name, levels }: CallBarProps) {
   const { phase, nativeVoice } = snapshot.voice;
   const ringingOut = phase === 'ringing-out';
-  const ringing = ringingOut || phase === 'ringing-in';
   const local = voice.localStream;
   const remote = voice.remoteStream;
-  const micActive = nativeVoice ? !snapshot.muted : !snapshot.muted && !!local && local.getAudioTracks().length > 0;
-  const incomingActive = nativeVoice ? phase === 'active' : !ringing && hasLiveAudio(remote);
+  const { mic: micActive, incoming: incomingActive } = meterActivity(snapshot.voice, snapshot.muted, local, remote);
   const micLevel = useStreamLevel(levels, nativeVoice ? null : local, micActive);
   const incomingLevel = useStreamLevel(levels, nativeVoice ? null : remote, incomingActive);
 

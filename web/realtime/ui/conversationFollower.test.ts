@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Friend } from '../../messaging/api/types';
 import { IDLE_SCREEN, IDLE_VOICE, NO_PAIR, type Pair, type RealtimeSnapshot, type VoiceState } from '../types';
-import { ConversationFollower, type FollowedSession, type FollowingController } from './conversationFollower';
+import { ConversationFollower, openCallerConversation, type FollowedSession, type FollowingController } from './conversationFollower';
 
 class Store<T> {
   private readonly listeners = new Set<() => void>();
@@ -37,7 +37,7 @@ function world() {
     open: (room, peer) => calls.push(`open ${room}/${peer}`),
   };
   const voice = (phase: VoiceState['phase'], peer = '') => snap.set({ ...snap.value, voice: { ...IDLE_VOICE, phase, peer } });
-  return { sessionState, selects, snap, calls, voice, follower: new ConversationFollower(session, controller) };
+  return { session, sessionState, selects, snap, calls, voice, follower: new ConversationFollower(session, controller) };
 }
 
 const alice: Friend = { name: 'alice' };
@@ -77,20 +77,17 @@ describe('the realtime controller follows the messaging session', () => {
     ]);
   });
 
-  it('a ring from a friend whose conversation is not open opens it once; strangers and the open friend do not', () => {
-    const { sessionState, selects, voice, follower } = world();
+  it('a ring from a friend whose conversation is not open opens it; the open friend and strangers do not', () => {
+    const { session, sessionState, selects } = world();
     sessionState.set({ friends: [alice, carol], selected: alice });
-    follower.start();
-    voice('ringing-in', 'carol');
+    openCallerConversation(session, 'carol');
     expect(selects).toEqual(['carol']);
     expect(sessionState.value.selected).toBe(carol);
-    sessionState.set({ ...sessionState.value, selected: alice }); // the user goes back while it rings
-    voice('ringing-in', 'carol');
+    openCallerConversation(session, 'carol'); // already open
+    openCallerConversation(session, 'mallory'); // not a friend
     expect(selects).toEqual(['carol']);
-    voice('idle');
-    voice('ringing-in', 'alice'); // already open
-    voice('idle');
-    voice('ringing-in', 'mallory'); // not a friend
-    expect(selects).toEqual(['carol']);
+    sessionState.set({ friends: [alice, carol], selected: null });
+    openCallerConversation(session, 'alice'); // nothing open yet
+    expect(selects).toEqual(['carol', 'alice']);
   });
 });

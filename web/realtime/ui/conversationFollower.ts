@@ -1,6 +1,6 @@
 // Keeps the realtime controller in step with the messaging session: one watched pair per friend
 // (and the open conversation's, when its friend is not in the list), the open conversation as
-// the current pair, and an incoming ring that brings the caller's conversation into view.
+// the current pair; and an incoming ring brings the caller's conversation into view.
 import type { Friend } from '../../messaging/api/types';
 import { roomId } from '../../messaging/conversation/roomId';
 import type { Pair, RealtimeSnapshot } from '../types';
@@ -23,7 +23,6 @@ export interface FollowingController {
 export class ConversationFollower {
   private watchedKey: string | null = null;
   private openKey: string | null = null;
-  private ringFrom = '';
   private stops: (() => void)[] = [];
 
   constructor(
@@ -61,13 +60,12 @@ export class ConversationFollower {
     } else if (!selected) {
       this.openKey = openKey;
     }
-
-    // A new ring brings its caller's conversation into view, once per ring.
-    const ringing = voice.phase === 'ringing-in' ? voice.peer : '';
-    if (ringing !== this.ringFrom) {
-      this.ringFrom = ringing;
-      const caller = friends.find((friend) => friend.name === ringing);
-      if (caller && selected?.name !== ringing) this.session.select(caller);
-    }
   }
+}
+
+/** A ring that reached the user: the caller's conversation opens when it is a friend's and not open. */
+export function openCallerConversation(session: Pick<FollowedSession, 'snapshot' | 'select'>, caller: string): void {
+  const { friends, selected } = session.snapshot();
+  const friend = friends.find((f) => f.name === caller);
+  if (friend && selected?.name !== caller) session.select(friend);
 }

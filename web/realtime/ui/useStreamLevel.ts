@@ -18,7 +18,3 @@ export function useStreamLevel(source: LevelSource, stream: MediaStream | null, 
   }, [source, stream, active]);
   return active ? level : 0;
 }
-
-export function hasLiveAudio(stream: MediaStream | null): boolean {
-  return !!stream && stream.getAudioTracks().some((track) => track.readyState === 'live');
-}
