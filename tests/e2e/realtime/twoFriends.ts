@@ -110,11 +110,20 @@ export class RealtimeWorld {
 export const friendsColumn = (page: Page) => page.getByRole('complementary', { name: 'Friends' });
 
 /**
- * Keeps every RTCPeerConnection the page makes in `window.__peers` and counts the offers it
- * creates in `window.__offers`, so a test can read its stats and see which side offered.
+ * Keeps every RTCPeerConnection the page makes in `window.__peers`, counts the offers it creates
+ * in `window.__offers` and keeps every captured stream in `window.__captures`, so a test can read
+ * stats, see which side offered and check that nothing is left capturing.
  */
 export const PEER_SPY = `
   (() => {
+    window.__captures = [];
+    const devices = navigator.mediaDevices;
+    if (devices) {
+      for (const name of ['getUserMedia', 'getDisplayMedia']) {
+        const original = devices[name] && devices[name].bind(devices);
+        if (original) devices[name] = async (...args) => { const stream = await original(...args); window.__captures.push(stream); return stream; };
+      }
+    }
     const Original = window.RTCPeerConnection;
     if (!Original) return;
     window.__peers = [];
@@ -139,6 +148,16 @@ export function audioPacketsReceived(page: Page): Promise<number> {
     return packets;
   });
 }
+
+/** Tracks of captured streams that are still live (a finished call or share leaves none). */
+export function liveCapturedTracks(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    ((window as unknown as { __captures?: MediaStream[] }).__captures ?? []).flatMap((s) => s.getTracks().filter((t) => t.readyState === 'live').map((t) => t.kind)),
+  );
+}
+
+/** The connection states of every peer connection the page made. */
+export const peerStates = (page: Page) => page.evaluate(() => ((window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? []).map((p) => p.connectionState));
 
 export const offersMade = (page: Page) => page.evaluate(() => (window as unknown as { __offers?: number }).__offers ?? 0);
 

@@ -2,7 +2,7 @@
 // brisel-server on loopback: the call connects and audio flows, the leader offers, decline, the
 // ring-out and connect timeouts (on Playwright's clock), and a third friend's ring during a call.
 import { expect, test } from '@playwright/test';
-import { audioPacketsReceived, callBanner, callBar, offersMade, RealtimeWorld, SLOW, toast, type FriendPage } from './twoFriends';
+import { audioPacketsReceived, callBanner, callBar, liveCapturedTracks, offersMade, peerStates, RealtimeWorld, SLOW, toast, type FriendPage } from './twoFriends';
 
 let world: RealtimeWorld;
 
@@ -58,6 +58,11 @@ test('a call rings, connects, carries audio both ways, mutes and ends on both si
   await expect(callBar(ben.page)).toBeHidden();
   await expect(callBar(amy.page)).toBeHidden(SLOW);
   await expect(amy.page.getByRole('button', { name: 'Call', exact: true })).toBeEnabled();
+  // Nothing is left capturing or connected on either side.
+  for (const side of [amy, ben]) {
+    await expect.poll(() => liveCapturedTracks(side.page)).toEqual([]);
+    expect(await peerStates(side.page)).toEqual(['closed']);
+  }
   expect([...amy.problems, ...ben.problems]).toEqual([]);
   await world.close(amy, ben);
 });
@@ -185,4 +190,23 @@ test("a ring brings the caller's conversation into view on the callee's side", a
   await expect(callBar(nia.page)).toBeHidden(SLOW);
   expect([...nia.problems, ...oli.problems]).toEqual([]);
   await world.close(nia, oli);
+});
+
+test('signing out during a call ends it locally: the microphone stops and the connection closes', async () => {
+  test.setTimeout(90_000);
+  const [quin, rex] = await world.pair('quin', 'rex');
+  await ring(quin, rex);
+  await callBanner(rex.page).getByRole('button', { name: 'Accept call' }).click();
+  for (const side of [quin, rex]) await expect(callBar(side.page)).toHaveAttribute('data-phase', 'active', SLOW);
+  expect(await liveCapturedTracks(rex.page)).toEqual(['audio']);
+
+  await rex.page.getByRole('button', { name: 'Settings' }).click();
+  await rex.page.getByRole('button', { name: 'Sign out' }).click();
+  await expect(rex.page.getByRole('heading', { name: 'Enter Brisel' })).toBeVisible();
+  await expect.poll(() => liveCapturedTracks(rex.page)).toEqual([]);
+  await expect.poll(() => peerStates(rex.page)).toEqual(['closed']);
+  // The friend's side notices through its own connection and ends too.
+  await expect(callBar(quin.page)).toBeHidden({ timeout: 45_000 });
+  expect([...quin.problems, ...rex.problems]).toEqual([]);
+  await world.close(quin, rex);
 });
