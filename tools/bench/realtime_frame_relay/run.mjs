@@ -2,7 +2,8 @@
 // Frame relay of the screen share, against a real brisel-server on loopback, in Debian's
 // Chromium with its fake 1280x720 screen source. For each preset: pictures per second that
 // reach a viewer, and the presenter page's main-thread time per picture (snapshot + scale +
-// JPEG + upload, Chromium's TaskDuration over the window divided by the pictures posted).
+// JPEG + upload: the page's main-thread tasks in a Chromium trace of the window, divided by the
+// pictures posted; the encoder worker's time beside it).
 // Anchor, same run and page: the bare canvas.toBlob JPEG (0.56) of the same 1280x720 frame.
 // 720p runs twice: snapshots from the track (ImageCapture, the app's path where it exists)
 // and from a hidden playing video (its path elsewhere).
@@ -31,6 +32,7 @@ const base = `http://127.0.0.1:${port}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let server;
 let browser;
+let viewerBrowser;
 
 async function post(pathname, body, session) {
   const headers = { 'Content-Type': 'application/json', ...(session ? { 'X-Brisel-Session': session } : {}) };
@@ -38,9 +40,28 @@ async function post(pathname, body, session) {
   return response.json();
 }
 
-async function taskSeconds(cdp) {
-  const { metrics } = await cdp.send('Performance.getMetrics');
-  return metrics.find((m) => m.name === 'TaskDuration').value;
+/**
+ * Milliseconds of top-level tasks in a Chromium trace, by thread kind: the page's main thread
+ * (CrRendererMain) and its workers. The presenter has its own browser, so one renderer.
+ */
+function busyMs(traceBuffer) {
+  const { traceEvents } = JSON.parse(traceBuffer.toString());
+  const names = new Map();
+  for (const e of traceEvents) if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
+  const busy = { main: 0, worker: 0 };
+  for (const e of traceEvents) {
+    if (e.ph !== 'X' || e.name !== 'ThreadControllerImpl::RunTask' || typeof e.dur !== 'number') continue;
+    const thread = names.get(`${e.pid}:${e.tid}`) ?? '';
+    if (thread === 'CrRendererMain') busy.main += e.dur / 1000;
+    else if (thread.startsWith('DedicatedWorker')) busy.worker += e.dur / 1000;
+  }
+  return busy;
+}
+
+async function traced(browserOfPage, page, run) {
+  await browserOfPage.startTracing(page, { categories: ['toplevel'] });
+  const result = await run();
+  return { result, busy: busyMs(await browserOfPage.stopTracing()) };
 }
 
 try {
@@ -63,16 +84,14 @@ try {
   await post('/friends/request', { from: 'alice', to: 'bob' }, alice);
   await post('/friends/respond', { from: 'alice', to: 'bob', accept: true }, bob);
 
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
-  });
-  const presenterPage = await (await browser.newContext()).newPage();
-  const viewerPage = await (await browser.newContext()).newPage();
+  const launch = () =>
+    chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'] });
+  browser = await launch();
+  viewerBrowser = await launch();
+  const presenterPage = await browser.newPage();
+  const viewerPage = await viewerBrowser.newPage();
   await presenterPage.goto(`${base}/index.html`);
   await viewerPage.goto(`${base}/index.html`);
-  const cdp = await presenterPage.context().newCDPSession(presenterPage);
-  await cdp.send('Performance.enable');
 
   const rows = [];
   const runs = [
@@ -87,13 +106,11 @@ try {
     await sleep(START_DELAY_MS + WARMUP_MS);
     const p0 = await presenterPage.evaluate(() => window.bench.presenter());
     const v0 = await viewerPage.evaluate(() => window.bench.viewer());
-    const t0 = await taskSeconds(cdp);
     const started = Date.now();
-    await sleep(windowMs);
+    const { busy } = await traced(browser, presenterPage, () => sleep(windowMs));
     const seconds = (Date.now() - started) / 1000;
     const p1 = await presenterPage.evaluate(() => window.bench.presenter());
     const v1 = await viewerPage.evaluate(() => window.bench.viewer());
-    const t1 = await taskSeconds(cdp);
     await presenterPage.evaluate(() => window.bench.stopPresenting());
     await viewerPage.evaluate(() => window.bench.stopViewing());
     const posts = p1.posts - p0.posts;
@@ -104,26 +121,25 @@ try {
       source: `${source.width}x${source.height}@${source.frameRate}`,
       viewerPerSecond: (v1.pictures - v0.pictures) / seconds,
       postsPerSecond: posts / seconds,
-      mainThreadMsPerPicture: posts ? ((t1 - t0) * 1000) / posts : NaN,
+      mainThreadMsPerPicture: posts ? busy.main / posts : NaN,
+      workerMsPerPicture: posts ? busy.worker / posts : NaN,
       snapshotWallMs: grabbed ? (p1.snapshotWallMs - p0.snapshotWallMs) / grabbed : NaN,
       failed: p1.failed,
     });
     await sleep(500);
   }
 
-  const a0 = await taskSeconds(cdp);
-  const anchor = await presenterPage.evaluate((ms) => window.bench.anchor(ms), windowMs);
-  const a1 = await taskSeconds(cdp);
+  const { result: anchor, busy: anchorBusy } = await traced(browser, presenterPage, () => presenterPage.evaluate((ms) => window.bench.anchor(ms), windowMs));
 
   const f = (n, d = 1) => (Number.isFinite(n) ? n.toFixed(d) : '-');
   console.log(`frame relay, ${windowMs / 1000} s per preset after the ${START_DELAY_MS} ms start delay and ${WARMUP_MS} ms warm-up`);
-  console.log('preset  snapshot source             viewer pictures/s  posts/s  main-thread ms/picture  snapshot wall ms  failed posts');
+  console.log('preset  snapshot source             viewer pictures/s  posts/s  main-thread ms/picture  worker ms/picture  snapshot wall ms  failed posts');
   for (const r of rows) {
     console.log(
-      `${r.quality.padEnd(7)} ${r.snapshots.padEnd(15)} ${r.source.padEnd(18)} ${f(r.viewerPerSecond).padStart(17)}  ${f(r.postsPerSecond).padStart(7)}  ${f(r.mainThreadMsPerPicture, 2).padStart(22)}  ${f(r.snapshotWallMs, 2).padStart(16)}  ${String(r.failed).padStart(12)}`,
+      `${r.quality.padEnd(7)} ${r.snapshots.padEnd(15)} ${r.source.padEnd(18)} ${f(r.viewerPerSecond).padStart(17)}  ${f(r.postsPerSecond).padStart(7)}  ${f(r.mainThreadMsPerPicture, 2).padStart(22)}  ${f(r.workerMsPerPicture, 2).padStart(17)}  ${f(r.snapshotWallMs, 2).padStart(16)}  ${String(r.failed).padStart(12)}`,
     );
   }
-  const anchorMain = ((a1 - a0) * 1000) / anchor.pictures;
+  const anchorMain = anchorBusy.main / anchor.pictures;
   console.log(
     `anchor  bare canvas.toBlob JPEG 0.56 of ${anchor.width}x${anchor.height}: ${f(anchor.pictures / (windowMs / 1000))} pictures/s, main-thread ${f(anchorMain, 2)} ms/picture, wall ${f(anchor.wallMs / anchor.pictures, 2)} ms/picture`,
   );
@@ -135,6 +151,7 @@ try {
   console.log(`load average while running: ${(await import('node:os')).loadavg().map((l) => l.toFixed(1)).join(' ')} on ${(await import('node:os')).cpus().length} cores`);
 } finally {
   await browser?.close().catch(() => undefined);
+  await viewerBrowser?.close().catch(() => undefined);
   if (server && server.exitCode === null) {
     server.kill('SIGTERM');
     await new Promise((r) => server.once('exit', r));
