@@ -180,3 +180,57 @@ describe('the relay over the page request wrapper', () => {
     expect(seen).toEqual(['http://127.0.0.1:8766/screen/r/bob?t=5', 'http://127.0.0.1:8766/screen/r/ann']);
   });
 });
+
+describe('snapshots encoded off the main thread', () => {
+  function recordingEncoder() {
+    const calls: [number, number, number, number][] = [];
+    const encoder = {
+      broken: false,
+      encode: vi.fn(async (b: ImageBitmap, w: number, h: number, q: number) => {
+        calls.push([b.width, w, h, q]);
+        return new Blob([JPEG], { type: 'image/jpeg' });
+      }),
+      dispose: vi.fn(),
+    };
+    return { encoder, calls };
+  }
+
+  it('hands the grabbed frame or the video picture to the encoder with the preset size and quality', async () => {
+    const { encoder, calls } = recordingEncoder();
+    class Grabber {
+      grabFrame = async () => bitmap(1920, 1080);
+    }
+    const { log, created } = recordingCanvas();
+    const fromTrack = new CanvasFrameSource({ grabberClass: Grabber, createCanvas: created, createEncoder: () => encoder });
+    await fromTrack.snapshot(asStream(new FakeStream([new FakeTrack('video')])), '1080p');
+
+    const video = { muted: false, playsInline: false, srcObject: null as unknown, readyState: 4, videoWidth: 1280, videoHeight: 720, play: vi.fn(async () => undefined), pause: vi.fn() };
+    const fromVideo = new CanvasFrameSource({
+      grabberClass: undefined,
+      createCanvas: created,
+      createVideo: () => video as unknown as HTMLVideoElement,
+      createEncoder: () => encoder,
+      videoBitmap: async () => bitmap(1280, 720),
+    });
+    await fromVideo.snapshot(asStream(new FakeStream([new FakeTrack('video')])), '480p');
+    expect(calls).toEqual([
+      [1920, 1440, 810, 0.52],
+      [1280, 854, 480, 0.58],
+    ]);
+    expect(log.encoded).toEqual([]);
+    fromTrack.dispose();
+    expect(encoder.dispose).toHaveBeenCalledTimes(1);
+  });
+
+  it('after the worker broke, encodes on the page', async () => {
+    const { encoder } = recordingEncoder();
+    encoder.broken = true;
+    class Grabber {
+      grabFrame = async () => bitmap(1280, 720);
+    }
+    const { log, created } = recordingCanvas();
+    const source = new CanvasFrameSource({ grabberClass: Grabber, createCanvas: created, createEncoder: () => encoder });
+    expect(await source.snapshot(asStream(new FakeStream([new FakeTrack('video')])), '720p')).not.toBeNull();
+    expect([encoder.encode.mock.calls.length, log.encoded]).toEqual([0, [['image/jpeg', 0.56]]]);
+  });
+});

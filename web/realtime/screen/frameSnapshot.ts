@@ -1,5 +1,6 @@
 // Snapshots of the captured screen for the frame relay: one picture of the video track,
 // scaled to the preset's width and encoded as JPEG at its quality.
+import { type JpegEncoder, workerJpegEncoder } from './jpegEncoder';
 import { relayPictureSize, screenPreset } from './presets';
 
 /** Takes the relay's pictures; the presenter loop asks for one at a time. */
@@ -28,6 +29,10 @@ export interface CanvasFrameSourceOptions {
   readonly grabberClass?: FrameGrabberClass | undefined;
   readonly createCanvas?: () => SnapshotCanvas;
   readonly createVideo?: () => HTMLVideoElement;
+  /** Encodes off the main thread; a worker where the webview has one. Null: on the page. */
+  readonly createEncoder?: () => JpegEncoder | null;
+  /** A picture of the hidden video to hand to the encoder. */
+  readonly videoBitmap?: (video: HTMLVideoElement) => Promise<ImageBitmap>;
 }
 
 const HAVE_CURRENT_DATA = 2;
@@ -41,6 +46,9 @@ export class CanvasFrameSource implements FrameSource {
   private readonly grabberClass: FrameGrabberClass | undefined;
   private readonly createCanvas: () => SnapshotCanvas;
   private readonly createVideo: () => HTMLVideoElement;
+  private readonly createEncoder: () => JpegEncoder | null;
+  private readonly videoBitmap: (video: HTMLVideoElement) => Promise<ImageBitmap>;
+  private encoder: JpegEncoder | null | undefined;
   // One ImageCapture per track: a new one for every grab fails now and then.
   private readonly grabbers = new WeakMap<MediaStreamTrack, FrameGrabber>();
   private canvas: SnapshotCanvas | null = null;
@@ -51,6 +59,8 @@ export class CanvasFrameSource implements FrameSource {
     this.grabberClass = 'grabberClass' in options ? options.grabberClass : pageGrabberClass();
     this.createCanvas = options.createCanvas ?? (() => document.createElement('canvas'));
     this.createVideo = options.createVideo ?? (() => document.createElement('video'));
+    this.createEncoder = options.createEncoder ?? workerJpegEncoder;
+    this.videoBitmap = options.videoBitmap ?? ((video) => createImageBitmap(video));
   }
 
   async snapshot(stream: MediaStream, quality: string): Promise<Blob | null> {
@@ -59,6 +69,10 @@ export class CanvasFrameSource implements FrameSource {
     const preset = screenPreset(quality);
     const bitmap = await this.grab(track);
     if (bitmap) {
+      const size = relayPictureSize(preset.relayWidth, bitmap.width, bitmap.height);
+      const encoder = this.offThread();
+      // The encoder owns the bitmap from here on.
+      if (encoder) return encoder.encode(bitmap, size.width, size.height, preset.relayJpegQuality);
       try {
         return await this.encode(bitmap, bitmap.width, bitmap.height, preset.relayWidth, preset.relayJpegQuality);
       } finally {
@@ -68,12 +82,32 @@ export class CanvasFrameSource implements FrameSource {
     const video = this.playing(stream);
     // Only once the hidden picture has a current frame and a known size.
     if (video.readyState < HAVE_CURRENT_DATA || video.videoWidth <= 0 || video.videoHeight <= 0) return null;
+    const encoder = this.offThread();
+    if (encoder) {
+      const size = relayPictureSize(preset.relayWidth, video.videoWidth, video.videoHeight);
+      let frame: ImageBitmap;
+      try {
+        frame = await this.videoBitmap(video);
+      } catch {
+        return null;
+      }
+      return encoder.encode(frame, size.width, size.height, preset.relayJpegQuality);
+    }
     return this.encode(video, video.videoWidth, video.videoHeight, preset.relayWidth, preset.relayJpegQuality);
+  }
+
+  /** The worker encoder while it works; after a failure the page encodes. */
+  private offThread(): JpegEncoder | null {
+    if (this.encoder === undefined) this.encoder = this.createEncoder();
+    if (this.encoder?.broken) this.encoder = null;
+    return this.encoder;
   }
 
   dispose(): void {
     this.stopVideo();
     this.canvas = null;
+    this.encoder?.dispose();
+    this.encoder = undefined;
   }
 
   private async grab(track: MediaStreamTrack): Promise<ImageBitmap | null> {
