@@ -267,6 +267,21 @@ describe('RealtimeController game invitations', () => {
     ]);
   });
 
+  it('an invitation during a call with another friend leaves the pair on the call and is answered in its own room', async () => {
+    const { controller, server } = setup();
+    controller.open(BOB_ROOM, 'bob');
+    controller.watch([BOB, CAROL]);
+    await controller.voice.startCall(DEFAULT_VOICE_SETTINGS);
+    server.store(CAROL_ROOM, 'alice', 'carol', { t: 'game-invite', gameId: 'g1', game: 'Kart' });
+    await poll();
+    expect(controller.snapshot()).toMatchObject({ pair: BOB, gameInvitation: { from: 'carol', gameId: 'g1', game: 'Kart' } });
+    controller.acceptGame();
+    expect(server.sent.at(-1)).toEqual({ room: CAROL_ROOM, recipient: 'carol', from: 'alice', payload: { t: 'game-accept', gameId: 'g1', game: 'Kart' } });
+    server.store(BOB_ROOM, 'alice', 'bob', { t: 'accept', kind: 'voice' });
+    await poll();
+    expect(controller.snapshot().voice.phase).toBe('connecting');
+  });
+
   it('a call that ends forgets the pending invitation', async () => {
     const { controller, server } = setup();
     controller.open(BOB_ROOM, 'bob');
