@@ -107,6 +107,22 @@ describe('RealtimeController current pair', () => {
     expect(controller.snapshot().pair).toEqual(CAROL);
   });
 
+  it('a call keeps its friend as the current pair when the window moved on during the microphone prompt', async () => {
+    const { controller, server, platform } = setup();
+    controller.open(BOB_ROOM, 'bob');
+    let grant: () => void = () => {};
+    const getUserMedia = platform.getUserMedia.bind(platform);
+    platform.getUserMedia = (constraints) => new Promise((resolve) => (grant = () => resolve(getUserMedia(constraints))));
+    const starting = controller.voice.startCall(DEFAULT_VOICE_SETTINGS);
+    controller.open(CAROL_ROOM, 'carol');
+    grant();
+    await starting;
+    expect(controller.snapshot().pair).toEqual(BOB);
+    server.store(BOB_ROOM, 'alice', 'bob', { t: 'accept', kind: 'voice' });
+    await poll();
+    expect(controller.snapshot().voice).toMatchObject({ phase: 'connecting', peer: 'bob' });
+  });
+
   it('a voice ring from another friend moves it to the ringer', async () => {
     const { controller, server } = setup();
     controller.open(BOB_ROOM, 'bob');
