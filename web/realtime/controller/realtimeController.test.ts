@@ -107,6 +107,22 @@ describe('RealtimeController current pair', () => {
     expect(controller.snapshot().pair).toEqual(CAROL);
   });
 
+  it('a call keeps its friend as the current pair when the window moved on during the microphone prompt', async () => {
+    const { controller, server, platform } = setup();
+    controller.open(BOB_ROOM, 'bob');
+    let grant: () => void = () => {};
+    const getUserMedia = platform.getUserMedia.bind(platform);
+    platform.getUserMedia = (constraints) => new Promise((resolve) => (grant = () => resolve(getUserMedia(constraints))));
+    const starting = controller.voice.startCall(DEFAULT_VOICE_SETTINGS);
+    controller.open(CAROL_ROOM, 'carol');
+    grant();
+    await starting;
+    expect(controller.snapshot().pair).toEqual(BOB);
+    server.store(BOB_ROOM, 'alice', 'bob', { t: 'accept', kind: 'voice' });
+    await poll();
+    expect(controller.snapshot().voice).toMatchObject({ phase: 'connecting', peer: 'bob' });
+  });
+
   it('a voice ring from another friend moves it to the ringer', async () => {
     const { controller, server } = setup();
     controller.open(BOB_ROOM, 'bob');
@@ -265,6 +281,21 @@ describe('RealtimeController game invitations', () => {
       [CAROL_ROOM, 'carol', 'alice', { t: 'game-accept', gameId: 'g8', game: 'Snow Fort' }],
       [CAROL_ROOM, 'carol', 'alice', { t: 'game-reject' }],
     ]);
+  });
+
+  it('an invitation during a call with another friend leaves the pair on the call and is answered in its own room', async () => {
+    const { controller, server } = setup();
+    controller.open(BOB_ROOM, 'bob');
+    controller.watch([BOB, CAROL]);
+    await controller.voice.startCall(DEFAULT_VOICE_SETTINGS);
+    server.store(CAROL_ROOM, 'alice', 'carol', { t: 'game-invite', gameId: 'g1', game: 'Kart' });
+    await poll();
+    expect(controller.snapshot()).toMatchObject({ pair: BOB, gameInvitation: { from: 'carol', gameId: 'g1', game: 'Kart' } });
+    controller.acceptGame();
+    expect(server.sent.at(-1)).toEqual({ room: CAROL_ROOM, recipient: 'carol', from: 'alice', payload: { t: 'game-accept', gameId: 'g1', game: 'Kart' } });
+    server.store(BOB_ROOM, 'alice', 'bob', { t: 'accept', kind: 'voice' });
+    await poll();
+    expect(controller.snapshot().voice.phase).toBe('connecting');
   });
 
   it('a call that ends forgets the pending invitation', async () => {

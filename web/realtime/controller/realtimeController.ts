@@ -63,6 +63,7 @@ export class RealtimeController {
   private pair: Pair = NO_PAIR;
   private leader = '';
   private invitation: GameInvitation | null = null;
+  private invitationRoom = '';
   private disposed = false;
   private last: RealtimeSnapshot | null = null;
   private readonly listeners = new Set<() => void>();
@@ -149,14 +150,14 @@ export class RealtimeController {
   acceptGame(): void {
     const invitation = this.invitation;
     if (!invitation) return;
-    this.host.send(this.pair.room, invitation.from, { t: 'game-accept', gameId: invitation.gameId, game: invitation.game });
+    this.host.send(this.invitationRoom, invitation.from, { t: 'game-accept', gameId: invitation.gameId, game: invitation.game });
     this.forgetGameInvitation();
   }
 
   rejectGame(): void {
     const invitation = this.invitation;
     if (!invitation) return;
-    this.host.send(this.pair.room, invitation.from, { t: 'game-reject' });
+    this.host.send(this.invitationRoom, invitation.from, { t: 'game-reject' });
     this.forgetGameInvitation();
   }
 
@@ -204,8 +205,10 @@ export class RealtimeController {
       case 'game-invite': {
         const game = gameOf(message);
         if (!game) return;
-        this.setPair({ room, peer: sender });
-        this.subscriptions.ensure(this.pair);
+        // A call under way keeps the current pair on its friend: moving it would cut the call's
+        // messages off. The invitation is answered in its own room either way.
+        if (this.voice.state.phase === 'idle') this.setPair({ room, peer: sender });
+        this.invitationRoom = room;
         this.invitation = { from: sender, gameId: game.gameId, game: game.game };
         this.notify();
         return;

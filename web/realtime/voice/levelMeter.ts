@@ -98,6 +98,7 @@ export class LevelMeter {
     this.analyser.read(this.samples);
     this.shown = smoothLevel(this.shown, rawLevel(this.samples));
     this.onLevel(this.shown);
-    this.frame = this.platform.requestFrame(this.tick);
+    // The listener may have stopped the meter.
+    if (this.analyser) this.frame = this.platform.requestFrame(this.tick);
   };
 }

@@ -108,7 +108,10 @@ export class VoiceCall {
       stopStream(mic);
       return;
     }
+    // The window may have moved on while the microphone prompt was open: the call's friend is
+    // the current pair until the call is idle again, or the friend's answers would be ignored.
     this.call = pair;
+    this.host.setCurrentPair(pair);
     this.mic = mic;
     this.setMuted(false);
     this.setState(this.callState('ringing-out', pair.peer, 'ringing'));
