@@ -3,7 +3,7 @@
 // pictures marked "· fallback" when the viewer has no WebRTC; the relay's pause on a quality
 // change; both friends sharing at once, side by side.
 import { expect, test, type Page } from '@playwright/test';
-import { NO_WEBRTC, RealtimeWorld, screenPanel, shareScreen, SLOW } from './twoFriends';
+import { liveCapturedTracks, NO_WEBRTC, RealtimeWorld, screenPanel, shareScreen, SLOW } from './twoFriends';
 
 let world: RealtimeWorld;
 
@@ -48,6 +48,8 @@ test('a shared screen arrives as live video and ends on both sides', async () =>
   await expect(screenPanel(amy.page)).toBeHidden();
   await expect(screenPanel(ben.page)).toBeHidden(SLOW);
   await expect(amy.page.getByRole('button', { name: 'Remote Screen' })).toBeEnabled();
+  // The presenter's capture is stopped with the share.
+  await expect.poll(() => liveCapturedTracks(amy.page)).toEqual([]);
   expect([...amy.problems, ...ben.problems]).toEqual([]);
   await world.close(amy, ben);
 });
@@ -92,6 +94,7 @@ test('a viewer without WebRTC sees the relayed pictures marked "· fallback"; a 
 
   await screenPanel(dan.page).getByRole('button', { name: 'Leave' }).click();
   await expect(screenPanel(cat.page)).toBeHidden(SLOW);
+  await expect.poll(() => liveCapturedTracks(cat.page)).toEqual([]);
   expect([...cat.problems, ...dan.problems]).toEqual([]);
   await world.close(cat, dan);
 });
