@@ -3,38 +3,17 @@
 // browser (fake devices, loopback WebRTC).
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { ensureNetless, freePort, quantile, repo } from '../shell/lib.mjs';
 
-export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export { ensureNetless, quantile };
+
 const serverBin = process.env.BRISEL_SERVER_BIN ?? path.join(path.resolve(repo, process.env.BRISEL_BUILD_DIR ?? 'build'), 'bin', 'brisel-server');
 export const MEDIA_FLAGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--allow-loopback-in-peer-connection'];
 
-/** Re-runs this script inside a loopback-only network namespace unless it already is in one. */
-export function ensureNetless(scriptUrl) {
-  const links = execFileSync('ip', ['-o', 'link', 'show'], { encoding: 'utf8' }).trim().split('\n');
-  if (links.length === 1 && links[0].includes(': lo:')) return false;
-  execFileSync(path.join(repo, 'tools', 'netless'), [process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)], { stdio: 'inherit' });
-  return true;
-}
-
-export const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-};
 export const fmt = (n, digits = 1) => n.toFixed(digits);
-
-export const freePort = () =>
-  new Promise((resolve) => {
-    const s = http.createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
 
 export function launchMediaBrowser() {
   return chromium.launch({ executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium', args: MEDIA_FLAGS });

@@ -17,7 +17,3 @@ export interface VoiceControls {
   readonly localStream: MediaStream | null;
   readonly remoteStream: MediaStream | null;
 }
-
-export interface RealtimeControls extends RealtimeView {
-  readonly voice: VoiceControls;
-}
