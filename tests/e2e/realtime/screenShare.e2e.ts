@@ -3,7 +3,7 @@
 // pictures marked "· fallback" when the viewer has no WebRTC; the relay's pause on a quality
 // change; both friends sharing at once, side by side.
 import { expect, test, type Page } from '@playwright/test';
-import { liveCapturedTracks, NO_WEBRTC, RealtimeWorld, screenPanel, shareScreen, SLOW } from './twoFriends';
+import { liveCapturedTracks, NO_WEBRTC, RealtimeWorld, refusedCaptures, screenBanner, screenPanel, shareScreen, SLOW } from './twoFriends';
 
 let world: RealtimeWorld;
 
@@ -125,4 +125,22 @@ test('both friends sharing at once see both screens side by side', async () => {
   await expect(screenPanel(fay.page).getByRole('button', { name: 'Side by side' })).toHaveAttribute('title', 'Side by side needs both screens active');
   expect([...eve.problems, ...fay.problems]).toEqual([]);
   await world.close(eve, fay);
+});
+
+test('a refused capture prompt shows no message and invites nobody', async () => {
+  test.setTimeout(60_000);
+  const [gil, hub] = await world.pair('gil', 'hub', { gil: { captureDenied: true } });
+  await gil.page.getByRole('button', { name: 'Remote Screen' }).click();
+  await gil.page.getByRole('dialog', { name: 'Share your screen' }).getByRole('button', { name: 'Invite remote screen' }).click();
+  await expect.poll(() => refusedCaptures(gil.page)).toEqual(['getDisplayMedia: NotAllowedError']);
+  // Two painted frames later the window has drawn whatever the refusal led to.
+  await gil.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await expect(gil.page.locator('.status-toast')).toHaveCount(0);
+  await expect(screenPanel(gil.page)).toBeHidden();
+  await expect(gil.page.getByRole('button', { name: 'Remote Screen' })).toBeEnabled();
+  const mailbox = await world.server.api('/signal/dm-gil-hub/hub?after=0', undefined, { user: 'hub' });
+  expect(mailbox.messages).toEqual([]);
+  await expect(screenBanner(hub.page)).toHaveCount(0);
+  expect([...gil.problems, ...hub.problems]).toEqual([]);
+  await world.close(gil, hub);
 });

@@ -11,8 +11,10 @@ export const MEDIA_FLAGS = ['--use-fake-device-for-media-stream', '--use-fake-ui
 
 export const SLOW = { timeout: 15_000 };
 
-export function launchMediaBrowser(): Promise<Browser> {
-  return chromium.launch({ executablePath: chromiumPath, headless: true, args: MEDIA_FLAGS });
+/** The media browser; `denyCapture` makes it refuse every capture prompt, as a user who blocks it. */
+export function launchMediaBrowser(denyCapture = false): Promise<Browser> {
+  const args = denyCapture ? MEDIA_FLAGS.map((flag) => (flag === '--use-fake-ui-for-media-stream' ? `${flag}=deny` : flag)) : MEDIA_FLAGS;
+  return chromium.launch({ executablePath: chromiumPath, headless: true, args });
 }
 
 export interface FriendPage {
@@ -28,11 +30,15 @@ export interface FriendOptions {
   readonly initScript?: string;
   /** Installs Playwright's clock before the page loads. */
   readonly clock?: boolean;
+  /** The page runs in a browser that refuses every capture prompt. */
+  readonly captureDenied?: boolean;
 }
 
 const PASSWORD = 'realtime-pass';
 
 export class RealtimeWorld {
+  private denying: Browser | null = null;
+
   private constructor(
     readonly server: MessagingServer,
     readonly browser: Browser,
@@ -49,6 +55,7 @@ export class RealtimeWorld {
   }
 
   async stop(): Promise<void> {
+    await this.denying?.close().catch(() => undefined);
     await this.browser.close().catch(() => undefined);
     await this.server.stop();
   }
@@ -71,7 +78,8 @@ export class RealtimeWorld {
 
   /** Signs `name` in through the sign-in screen of a new context. */
   async signIn(name: string, options: FriendOptions = {}): Promise<FriendPage> {
-    const context = await this.browser.newContext({ permissions: ['microphone', 'camera'] });
+    const browser = options.captureDenied ? (this.denying ??= await launchMediaBrowser(true)) : this.browser;
+    const context = await browser.newContext(options.captureDenied ? {} : { permissions: ['microphone', 'camera'] });
     await context.addInitScript(PEER_SPY);
     if (options.initScript) await context.addInitScript(options.initScript);
     const page = await context.newPage();
@@ -117,11 +125,22 @@ export const friendsColumn = (page: Page) => page.getByRole('complementary', { n
 export const PEER_SPY = `
   (() => {
     window.__captures = [];
+    window.__refusedCaptures = [];
     const devices = navigator.mediaDevices;
     if (devices) {
       for (const name of ['getUserMedia', 'getDisplayMedia']) {
         const original = devices[name] && devices[name].bind(devices);
-        if (original) devices[name] = async (...args) => { const stream = await original(...args); window.__captures.push(stream); return stream; };
+        if (!original) continue;
+        devices[name] = async (...args) => {
+          try {
+            const stream = await original(...args);
+            window.__captures.push(stream);
+            return stream;
+          } catch (error) {
+            window.__refusedCaptures.push(name + ': ' + (error && error.name));
+            throw error;
+          }
+        };
       }
     }
     const Original = window.RTCPeerConnection;
@@ -155,6 +174,9 @@ export function liveCapturedTracks(page: Page): Promise<string[]> {
     ((window as unknown as { __captures?: MediaStream[] }).__captures ?? []).flatMap((s) => s.getTracks().filter((t) => t.readyState === 'live').map((t) => t.kind)),
   );
 }
+
+/** The capture requests the browser refused, as "getDisplayMedia: NotAllowedError". */
+export const refusedCaptures = (page: Page) => page.evaluate(() => (window as unknown as { __refusedCaptures?: string[] }).__refusedCaptures ?? []);
 
 /** The connection states of every peer connection the page made. */
 export const peerStates = (page: Page) => page.evaluate(() => ((window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? []).map((p) => p.connectionState));

@@ -210,3 +210,21 @@ test('signing out during a call ends it locally: the microphone stops and the co
   expect([...quin.problems, ...rex.problems]).toEqual([]);
   await world.close(quin, rex);
 });
+
+test('a blocked microphone makes "Call" fail with its text and Auto Fix, and rings nobody', async () => {
+  test.setTimeout(60_000);
+  const [sue, ted] = await world.pair('sue', 'ted', { sue: { captureDenied: true } });
+  await sue.page.getByRole('button', { name: 'Call', exact: true }).click();
+  await expect(toast(sue.page).locator('.status-toast__text')).toHaveText('Microphone permission is blocked. Allow it and try again.');
+  await expect(toast(sue.page)).toHaveAttribute('data-level', 'error');
+  await expect(callBar(sue.page)).toBeHidden();
+  await expect(sue.page.getByRole('button', { name: 'Call', exact: true })).toBeEnabled();
+  // In a plain browser the settings shortcut can only say where to go.
+  await toast(sue.page).getByRole('button', { name: 'Auto Fix' }).click();
+  await expect(toast(sue.page)).toHaveText('Open your system privacy/settings panel for this device.');
+  const mailbox = await world.server.api('/signal/dm-sue-ted/ted?after=0', undefined, { user: 'ted' });
+  expect(mailbox.messages).toEqual([]);
+  expect(await liveCapturedTracks(sue.page)).toEqual([]);
+  expect([...sue.problems, ...ted.problems]).toEqual([]);
+  await world.close(sue, ted);
+});
