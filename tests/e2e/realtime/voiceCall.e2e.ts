@@ -48,7 +48,12 @@ test('a call rings, connects, carries audio both ways, mutes and ends on both si
   // With no leader, only the caller offered.
   expect([await offersMade(amy.page), await offersMade(ben.page)]).toEqual([1, 0]);
   await expect(callBar(ben.page)).toContainText('amy');
-  await expect(callBar(ben.page).getByRole('meter', { name: 'Incoming' })).toBeVisible();
+  // The fake microphone beeps: both meters move while the call runs.
+  for (const meter of ['Mic', 'Incoming']) {
+    const bar = callBar(ben.page).getByRole('meter', { name: meter });
+    await expect(bar.locator('..')).toHaveAttribute('data-active', 'true');
+    await expect.poll(async () => Number(await bar.getAttribute('aria-valuenow')), SLOW).toBeGreaterThan(0);
+  }
 
   await callBar(amy.page).getByRole('button', { name: 'Mute' }).click();
   await expect(callBar(amy.page).getByRole('button', { name: 'Unmute' })).toBeVisible();
