@@ -114,6 +114,49 @@ describe('VoiceCall on a native voice engine host', () => {
     expect(h.sent.map((s) => s.message.t)).toEqual(['accept', 'answer']);
   });
 
+  // The engine emits its offer while its start command is still running; the friend's answer and
+  // candidates can come back before the command returns.
+  describe('while the engine is still starting', () => {
+    async function startingCaller(h: ReturnType<typeof harness>): Promise<() => void> {
+      let finish: () => void = () => undefined;
+      h.platform.commands.set('voice_start_offer', () => new Promise<null>((resolve) => (finish = () => resolve(null))));
+      await h.call.startCall(S);
+      h.call.handle(voice('accept'));
+      await flush();
+      h.platform.emit('voice://sdp', { type: 'offer', sdp: 'v=0 engine' });
+      return finish;
+    }
+
+    it('an answer that arrives first is applied once the engine has started, before the candidates', async () => {
+      const h = harness();
+      const finish = await startingCaller(h);
+      h.call.handle(voice('answer', { sdp: { type: 'answer', sdp: 'v=0 early answer' } }));
+      h.call.handle(voice('ice', { candidate: { candidate: 'c1' } }));
+      await flush();
+      expect(h.platform.commandNames()).toEqual(['voice_set_prefs', 'voice_start_offer']);
+      finish();
+      await flush();
+      expect(h.platform.invoked.slice(2)).toEqual([
+        { command: 'voice_set_remote_sdp', args: { sdp: 'v=0 early answer', sdpType: 'answer' } },
+        { command: 'voice_add_remote_ice', args: { candidateJson: '{"candidate":"c1","sdpMid":null,"sdpMLineIndex":null,"usernameFragment":null}' } },
+      ]);
+    });
+
+    it('an answer before the engine was asked to start, or for a call that ended meanwhile, reaches no engine', async () => {
+      const ringing = harness();
+      await ringing.call.startCall(S);
+      ringing.call.handle(voice('answer', { sdp: { type: 'answer', sdp: 'v=0 too early' } }));
+      const ended = harness();
+      const finish = await startingCaller(ended);
+      ended.call.handle(voice('answer', { sdp: { type: 'answer', sdp: 'v=0 late' } }));
+      ended.call.endCall();
+      finish();
+      await flush();
+      expect(ringing.platform.commandNames()).toEqual(['voice_set_prefs']);
+      expect(ended.platform.commandNames()).toEqual(['voice_set_prefs', 'voice_start_offer', 'voice_hangup']);
+    });
+  });
+
   it.each([
     ['closed', 1499, 'connecting', undefined],
     ['disconnected', 1499, 'connecting', undefined],

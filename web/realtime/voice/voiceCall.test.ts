@@ -312,6 +312,17 @@ describe('VoiceCall bad input', () => {
   });
 });
 
+describe('VoiceCall while idle', () => {
+  it.each(['accept', 'offer', 'answer', 'ice', 'reject', 'cancel', 'end'])('"%s" from the friend changes nothing and sends nothing', (t) => {
+    const h = harness();
+    h.call.handle(voice(t, { sdp: { type: t, sdp: 'v=0' }, candidate: { candidate: 'c' } }));
+    expect(h.call.state).toEqual({ phase: 'idle', peer: '', nativeVoice: false, nativeState: '', micLevel: 0, incomingLevel: 0 });
+    expect(h.links).toEqual([]);
+    expect(h.sent).toEqual([]);
+    expect(h.platform.constraints).toEqual([]);
+  });
+});
+
 describe('VoiceCall microphone', () => {
   it.each([
     [{ ...S }, { echoCancellation: true, noiseSuppression: true, autoGainControl: false }],

@@ -60,6 +60,10 @@ export class VoiceCall {
   private engineStarted = false;
   private engineStartedAt = 0;
   private engineCandidates: unknown[] = [];
+  /** An answer that came while the engine was still starting: applied once it has started. */
+  private engineAnswer: string | null = null;
+  /** From the engine's start command on, the engine carries the call. */
+  private engineCarries = false;
   private readonly stopNativeEvents: Array<() => void> = [];
   private readonly output: AudioOutput;
   private readonly now: () => number;
@@ -266,10 +270,11 @@ export class VoiceCall {
     const answer = sessionDescription(message, 'answer');
     if (!answer) return;
     if (this.native) {
-      if (!this.engineStarted) return;
-      this.host.platform
-        .invoke('voice_set_remote_sdp', { sdp: answer.sdp, sdpType: 'answer' })
-        .catch((error: unknown) => log('the engine refused the answer', error));
+      if (!this.engineCarries) return;
+      // The engine sends its offer before its start command returns, so the friend's answer can
+      // come first: it waits for the start, or it would be lost and the call would never connect.
+      if (this.engineStarted) this.passAnswer(answer.sdp);
+      else this.engineAnswer = answer.sdp;
       return;
     }
     this.link?.takeAnswer(answer).catch((error: unknown) => log('could not apply the answer', error));
@@ -360,6 +365,7 @@ export class VoiceCall {
   private async startEngine(command: 'voice_start_offer' | 'voice_start_answer', args: Record<string, unknown>, state: string): Promise<void> {
     const generation = this.generation;
     this.engineStartedAt = this.now();
+    this.engineCarries = true;
     this.setState({ ...this.current, nativeVoice: true, nativeState: state });
     try {
       await this.host.platform.invoke(command, args);
@@ -370,7 +376,14 @@ export class VoiceCall {
     }
     if (generation !== this.generation) return;
     this.engineStarted = true;
+    const answer = this.engineAnswer;
+    this.engineAnswer = null;
+    if (answer !== null) this.passAnswer(answer);
     for (const candidate of this.engineCandidates.splice(0)) this.passCandidate(candidate);
+  }
+
+  private passAnswer(sdp: string): void {
+    this.host.platform.invoke('voice_set_remote_sdp', { sdp, sdpType: 'answer' }).catch((error: unknown) => log('the engine refused the answer', error));
   }
 
   private passCandidate(candidate: unknown): void {
@@ -457,6 +470,8 @@ export class VoiceCall {
       this.host.platform.invoke('voice_hangup', {}).catch(() => undefined);
     }
     this.engineStarted = false;
+    this.engineCarries = false;
+    this.engineAnswer = null;
     this.engineCandidates = [];
     const link = this.link;
     this.link = null;
