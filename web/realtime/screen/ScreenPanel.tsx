@@ -69,6 +69,9 @@ export function ScreenPanel({ share, partnerName, controls, fullscreen: deps = P
     if (mode === 'side-by-side' && !bothScreens) setMode('focus');
   }, [mode, bothScreens]);
 
+  // A new capture starts with its preview visible.
+  useEffect(() => setPreviewHidden(false), [snapshot.localStream]);
+
   const ownPreviewShown = sideBySide || (!watching && presenting);
   const saving = ownPreviewShown && !sideBySide && snapshot.localStream !== null && !state.nativeScreen;
   useEffect(() => {

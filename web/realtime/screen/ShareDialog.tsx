@@ -39,7 +39,7 @@ export function ShareDialog({ open, onOpenChange, quality, onQualityChange, nati
               {SCREEN_QUALITIES.map((q) => (
                 <button key={q} type="button" role="radio" aria-checked={q === quality} className="screen-segment" onClick={() => onQualityChange(q)}>
                   {q}
-                  {q === '1080p' && <span className="screen-segment__note">best</span>}
+                  {q === '1080p' && <span className="screen-segment__note"> best</span>}
                 </button>
               ))}
             </div>

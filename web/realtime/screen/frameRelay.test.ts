@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LoopbackServer } from '../../testing/loopbackServer';
 import { CanvasFrameSource, type SnapshotCanvas } from './frameSnapshot';
+import { WorkerJpegEncoder } from './jpegEncoder';
 import { fetchFrame, postFrame, type RelayRequest } from './frameRelayRequests';
 import { serverRelayRequest } from './serverRelayRequest';
 import { relayPictureSize, screenPreset } from './presets';
@@ -232,5 +233,54 @@ describe('snapshots encoded off the main thread', () => {
     const source = new CanvasFrameSource({ grabberClass: Grabber, createCanvas: created, createEncoder: () => encoder });
     expect(await source.snapshot(asStream(new FakeStream([new FakeTrack('video')])), '720p')).not.toBeNull();
     expect([encoder.encode.mock.calls.length, log.encoded]).toEqual([0, [['image/jpeg', 0.56]]]);
+  });
+});
+
+describe('the worker encoder', () => {
+  /** A stand-in worker: Node has no OffscreenCanvas; `answer` decides each reply. */
+  function fakeWorker(answer: 'reply' | 'silent' | 'error') {
+    const worker = {
+      onmessage: null as ((event: MessageEvent) => void) | null,
+      onerror: null as ((event: ErrorEvent) => void) | null,
+      terminated: false,
+      sent: [] as unknown[],
+      postMessage(message: { id: number; width: number }) {
+        this.sent.push(message);
+        if (answer === 'reply') queueMicrotask(() => this.onmessage?.({ data: { id: message.id, blob: new Blob([JPEG]) } } as MessageEvent));
+        if (answer === 'error') queueMicrotask(() => this.onerror?.({} as ErrorEvent));
+      },
+      terminate() {
+        this.terminated = true;
+      },
+    };
+    return worker;
+  }
+
+  it.each([
+    ['answers each picture by its id', 'reply', 10, false],
+    ['a worker error fails what is pending and marks it broken', 'error', 0, true],
+  ] as const)('%s', async (_name, answer, size, broken) => {
+    const worker = fakeWorker(answer);
+    const encoder = new WorkerJpegEncoder(worker as unknown as Worker);
+    const blob = await encoder.encode(bitmap(1280, 720), 854, 480, 0.58);
+    expect([blob?.size ?? 0, encoder.broken, worker.terminated]).toEqual([size, broken, broken]);
+    expect(worker.sent).toMatchObject([{ id: 1, width: 854, height: 480, quality: 0.58 }]);
+  });
+
+  it('a worker that never answers is given up after 3 s, so the relay goes on', async () => {
+    vi.useFakeTimers();
+    try {
+      const encoder = new WorkerJpegEncoder(fakeWorker('silent') as unknown as Worker);
+      const pending = encoder.encode(bitmap(1280, 720), 1280, 720, 0.56);
+      await vi.advanceTimersByTimeAsync(2999);
+      expect(encoder.broken).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect([await pending, encoder.broken]).toEqual([null, true]);
+      const after = bitmap(10, 10);
+      expect(await encoder.encode(after, 10, 10, 0.5)).toBeNull();
+      expect(after.close).toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

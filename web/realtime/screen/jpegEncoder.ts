@@ -22,12 +22,15 @@ export interface JpegEncoder {
   dispose(): void;
 }
 
-class WorkerJpegEncoder implements JpegEncoder {
+/** A worker that has not answered by then is taken as broken, so the relay loop never stalls. */
+export const ENCODE_TIMEOUT_MS = 3000;
+
+export class WorkerJpegEncoder implements JpegEncoder {
   broken = false;
   private nextId = 1;
   private readonly pending = new Map<number, (blob: Blob | null) => void>();
 
-  constructor(private readonly worker: Worker) {
+  constructor(private readonly worker: Pick<Worker, 'postMessage' | 'terminate' | 'onmessage' | 'onerror'>) {
     worker.onmessage = (event: MessageEvent<EncodeReply>) => {
       const done = this.pending.get(event.data.id);
       this.pending.delete(event.data.id);
@@ -43,13 +46,16 @@ class WorkerJpegEncoder implements JpegEncoder {
     }
     const id = this.nextId++;
     return new Promise((resolve) => {
-      this.pending.set(id, resolve);
+      const timer = setTimeout(() => this.fail(), ENCODE_TIMEOUT_MS);
+      this.pending.set(id, (blob) => {
+        clearTimeout(timer);
+        resolve(blob);
+      });
       try {
         this.worker.postMessage({ id, bitmap, width, height, quality } satisfies EncodeRequest, [bitmap]);
       } catch {
-        this.pending.delete(id);
+        bitmap.close();
         this.fail();
-        resolve(null);
       }
     });
   }

@@ -268,7 +268,7 @@ describe('invitation banner and share dialog', () => {
     render(<ShareDialog open onOpenChange={onOpenChange} quality="720p" onQualityChange={onQualityChange} nativeHost={nativeHost} onInvite={onInvite} />);
     expect(screen.getByRole('dialog', { name: 'Share your screen' })).toBeTruthy();
     expect(screen.getByText(text)).toBeTruthy();
-    expect(screen.getAllByRole('radio').map((r) => r.textContent)).toEqual(['1080pbest', '720p', '480p']);
+    expect(screen.getAllByRole('radio').map((r) => r.textContent)).toEqual(['1080p best', '720p', '480p']);
     expect(screen.getByText('Send system audio with the remote screen when the platform supports it')).toBeTruthy();
     fireEvent.click(screen.getByRole('radio', { name: '480p' }));
     expect(onQualityChange).toHaveBeenCalledWith('480p');

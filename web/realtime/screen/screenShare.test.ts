@@ -244,6 +244,17 @@ describe('ending locally', () => {
     expect(kit.share.state.controlPhase).toBeUndefined();
   });
 
+  it('a capture stopped by the platform ends the presenting side', async () => {
+    const kit = setup();
+    await presenting(kit);
+    const track = kit.share.localStream!.getVideoTracks()[0] as unknown as FakeTrack;
+    track.stop();
+    track.dispatchEvent(new Event('ended'));
+    expect(kit.sentTypes()).toEqual(['ring', 'end:presenter']);
+    expect(kit.share.state.presentingPhase).toBe('idle');
+    expect(kit.links[0]!.closed).toBe(true);
+  });
+
   it('sends nothing when no share is set, and dispose sends nothing either', async () => {
     const kit = setup();
     kit.share.endShare();

@@ -184,6 +184,7 @@ export class ScreenShare implements ScreenPart {
       throw error;
     }
     this.local = stream;
+    this.endWhenCaptureStops(stream);
     this.current = withoutError({
       ...this.current,
       room: pair.room,
@@ -195,6 +196,22 @@ export class ScreenShare implements ScreenPart {
     });
     this.host.send(pair.room, pair.peer, { t: 'ring', kind: 'screen', quality, audio });
     this.changed();
+  }
+
+  /**
+   * The platform's own stop control (or a closed window) ends the capture: end our side too,
+   * so the partner is not left looking at the last picture.
+   */
+  private endWhenCaptureStops(stream: MediaStream | null): void {
+    const video = stream?.getVideoTracks()[0];
+    if (!video || typeof video.addEventListener !== 'function') return;
+    video.addEventListener(
+      'ended',
+      () => {
+        if (this.local === stream && this.current.presentingPhase !== 'idle') this.endShare('presenter');
+      },
+      { once: true },
+    );
   }
 
   /** Only while presenting: the new size for every captured video track, and the relay's preset. */
