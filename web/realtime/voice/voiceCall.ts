@@ -175,9 +175,7 @@ export class VoiceCall {
 
   toggleMute(): void {
     this.setMuted(!this.isMuted);
-    if (this.native && this.engineStarted) {
-      this.host.platform.invoke('voice_set_muted', { muted: this.isMuted }).catch((error: unknown) => log('could not mute the engine', error));
-    }
+    if (this.native && this.engineStarted) this.tellEngineMuted();
     // The engine's "Mic" level reads 0 while muted, from this moment on.
     if (this.isMuted && this.current.micLevel !== 0) this.setState({ ...this.current, micLevel: 0 });
     else this.host.notify();
@@ -376,10 +374,16 @@ export class VoiceCall {
     }
     if (generation !== this.generation) return;
     this.engineStarted = true;
+    // A mute from before the start reached no engine; the user must not be heard anyway.
+    if (this.isMuted) this.tellEngineMuted();
     const answer = this.engineAnswer;
     this.engineAnswer = null;
     if (answer !== null) this.passAnswer(answer);
     for (const candidate of this.engineCandidates.splice(0)) this.passCandidate(candidate);
+  }
+
+  private tellEngineMuted(): void {
+    this.host.platform.invoke('voice_set_muted', { muted: this.isMuted }).catch((error: unknown) => log('could not mute the engine', error));
   }
 
   private passAnswer(sdp: string): void {
