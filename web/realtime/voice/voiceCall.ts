@@ -45,6 +45,15 @@ function log(what: string, error: unknown): void {
   console.warn(`[voice] ${what}`, error);
 }
 
+/** A sound that fails is only logged: the state change around it must complete (a ring sent, a timer set). */
+function play(sound: () => void): void {
+  try {
+    sound();
+  } catch (error) {
+    log('a call sound could not play', error);
+  }
+}
+
 export class VoiceCall {
   private current: VoiceState = IDLE_VOICE;
   private call: Pair | null = null;
@@ -536,10 +545,10 @@ export class VoiceCall {
     this.current = next;
     const after = next.phase;
     const sounds = this.host.sounds;
-    if (RINGING.has(after) && !RINGING.has(before)) sounds.ringtone(true);
-    if (RINGING.has(before) && !RINGING.has(after)) sounds.ringtone(false);
-    if (after === 'active' && before !== 'active') sounds.answerTone();
-    if (after === 'idle' && (before === 'active' || before === 'connecting')) sounds.endTone();
+    if (RINGING.has(after) && !RINGING.has(before)) play(() => sounds.ringtone(true));
+    if (RINGING.has(before) && !RINGING.has(after)) play(() => sounds.ringtone(false));
+    if (after === 'active' && before !== 'active') play(() => sounds.answerTone());
+    if (after === 'idle' && (before === 'active' || before === 'connecting')) play(() => sounds.endTone());
     if (next.error !== undefined && next.error !== previous.error) this.host.toast({ text: next.error, level: 'error' });
     this.host.notify();
   }
