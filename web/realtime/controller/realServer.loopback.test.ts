@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { serverSignalTransport, type SignalTransport } from '../signaling/signalTransport';
 import { DEFAULT_VOICE_SETTINGS } from '../types';
 import { RealtimeController } from './realtimeController';
-import { FakePlatform } from './testDoubles';
+import { FakePeerLink, FakePlatform } from './testDoubles';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const serverBin = process.env.BRISEL_SERVER_BIN ?? path.join(path.resolve(repo, process.env.BRISEL_BUILD_DIR ?? 'build'), 'bin', 'brisel-server');
@@ -137,17 +137,26 @@ describe.skipIf(!haveServer)(`two controllers through a real brisel-server (${se
     if (scratch) rmSync(scratch, { recursive: true, force: true });
   });
 
+  // WebRTC cannot exist in Node: the voice connection is a fake link that sends its offer and
+  // answer through the controller, as the real wrapper does.
   function controllerOf(me: string, answers?: number[], gate?: Gate) {
     const platform = new FakePlatform(true, false);
+    const links: FakePeerLink[] = [];
+    const transport = server.transportOf(me, answers, gate);
     const controller = new RealtimeController({
       me,
       platform,
       toast: () => undefined,
-      transport: server.transportOf(me, answers, gate),
+      transport,
+      openPeer: (pair, kind, events) => {
+        const link = new FakePeerLink(pair, kind, events, (room, recipient, message) => transport.send(room, recipient, me, message));
+        links.push(link);
+        return link;
+      },
       audioOutput: { play() {}, setSpeaker() {}, stop() {} },
     });
     controllers.push(controller);
-    return { controller, platform };
+    return { controller, platform, links };
   }
 
   it('carries a ring and its refusal, game invitations, and survives a server restart that resets the ids', async () => {
@@ -181,6 +190,43 @@ describe.skipIf(!haveServer)(`two controllers through a real brisel-server (${se
     await waitFor(async () => expect(await server.mailboxLastId(ROOM, 'bob', server.sessions.get('bob') ?? '')).toBe(1));
     bobGate.open();
     await waitFor(() => expect(bob.controller.snapshot().gameInvitation).toEqual({ from: 'alice', gameId: 'g2', game: 'Snow Fort' }));
+  }, 30_000);
+
+  it('a call under way when the server restarts still ends on both sides, with both microphones closed', async () => {
+    const aliceAnswers: number[] = [];
+    const aliceGate = new Gate();
+    const alice = controllerOf('alice', aliceAnswers, aliceGate);
+    const bob = controllerOf('bob');
+    alice.controller.open(ROOM, 'bob');
+    bob.controller.open(ROOM, 'alice');
+    const waitFor = (check: () => void) => vi.waitFor(check, { timeout: 5000, interval: 25 });
+
+    await alice.controller.voice.startCall(DEFAULT_VOICE_SETTINGS);
+    await waitFor(() => expect(bob.controller.snapshot().voice.phase).toBe('ringing-in'));
+    await bob.controller.voice.accept(DEFAULT_VOICE_SETTINGS);
+    // Alice offers on the accept; bob answers it.
+    await waitFor(() => expect(bob.links[0]?.steps).toEqual(['addStream', 'acceptOffer:offer']));
+    await waitFor(() => expect(alice.links[0]?.steps).toEqual(['addStream', 'makeOffer:false', 'takeAnswer:answer']));
+    alice.links[0]?.events.onState('connected');
+    bob.links[0]?.events.onState('connected');
+    expect(alice.controller.snapshot().voice.phase).toBe('active');
+    expect(bob.controller.snapshot().voice.phase).toBe('active');
+
+    // Alice's cursor stands above the ids the restarted server hands out first.
+    expect(aliceAnswers.at(-1)).toBeGreaterThanOrEqual(2);
+    aliceGate.close();
+    await server.stop();
+    await server.start();
+    await server.signIn('alice', 'signin');
+    await server.signIn('bob', 'signin');
+    bob.controller.voice.endCall();
+    expect(bob.controller.snapshot().voice.phase).toBe('idle');
+    await waitFor(async () => expect(await server.mailboxLastId(ROOM, 'alice', server.sessions.get('alice') ?? '')).toBe(1));
+    aliceGate.open();
+    await waitFor(() => expect(alice.controller.snapshot().voice.phase).toBe('idle'));
+    expect(alice.platform.allMicrophonesStopped()).toBe(true);
+    expect(bob.platform.allMicrophonesStopped()).toBe(true);
+    expect([alice.links[0]?.closed, bob.links[0]?.closed]).toEqual([true, true]);
   }, 30_000);
 });
 

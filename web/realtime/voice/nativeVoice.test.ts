@@ -158,6 +158,18 @@ describe('VoiceCall on a native voice engine host', () => {
   });
 
   it.each([
+    ['muted while ringing', 1, [{ command: 'voice_set_muted', args: { muted: true } }]],
+    ['muted and unmuted again while ringing', 2, []],
+  ])('a call %s starts the engine in that state', async (_case, toggles, after) => {
+    const h = harness();
+    await h.call.startCall(S);
+    for (let i = 0; i < toggles; i++) h.call.toggleMute();
+    h.call.handle(voice('accept'));
+    await flush();
+    expect(h.platform.invoked.slice(1)).toEqual([{ command: 'voice_start_offer', args: { stun: true } }, ...after]);
+  });
+
+  it.each([
     ['closed', 1499, 'connecting', undefined],
     ['disconnected', 1499, 'connecting', undefined],
     ['closed', 1500, 'idle', undefined],

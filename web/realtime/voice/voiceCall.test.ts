@@ -441,6 +441,30 @@ describe('VoiceCall sounds', () => {
     h.call.endCall();
     expect(h.sounds.endTone).toHaveBeenCalledTimes(times);
   });
+
+  it('sounds that throw change nothing in the call: it rings, connects and ends as without them', async () => {
+    const h = harness();
+    const error = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const broken = () => {
+      throw new Error('no audio device for sounds');
+    };
+    h.sounds.ringtone.mockImplementation(broken);
+    h.sounds.answerTone.mockImplementation(broken);
+    h.sounds.endTone.mockImplementation(broken);
+    await h.call.startCall(S);
+    expect(h.takeSent()).toEqual(['bob:ring']);
+    h.call.handle(voice('accept'));
+    await flush();
+    h.link().events.onState('connected');
+    expect(h.call.state.phase).toBe('active');
+    h.call.endCall();
+    expect(h.takeSent()).toEqual(['bob:offer', 'bob:end']);
+    expect(h.call.state.phase).toBe('idle');
+    expect(h.platform.allMicrophonesStopped()).toBe(true);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(h.toasts).toEqual([]);
+    error.mockRestore();
+  });
 });
 
 describe('VoiceCall without WebRTC', () => {

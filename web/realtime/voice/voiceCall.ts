@@ -45,6 +45,15 @@ function log(what: string, error: unknown): void {
   console.warn(`[voice] ${what}`, error);
 }
 
+/** A sound that fails is only logged: the state change around it must complete (a ring sent, a timer set). */
+function play(sound: () => void): void {
+  try {
+    sound();
+  } catch (error) {
+    log('a call sound could not play', error);
+  }
+}
+
 export class VoiceCall {
   private current: VoiceState = IDLE_VOICE;
   private call: Pair | null = null;
@@ -175,9 +184,7 @@ export class VoiceCall {
 
   toggleMute(): void {
     this.setMuted(!this.isMuted);
-    if (this.native && this.engineStarted) {
-      this.host.platform.invoke('voice_set_muted', { muted: this.isMuted }).catch((error: unknown) => log('could not mute the engine', error));
-    }
+    if (this.native && this.engineStarted) this.tellEngineMuted();
     // The engine's "Mic" level reads 0 while muted, from this moment on.
     if (this.isMuted && this.current.micLevel !== 0) this.setState({ ...this.current, micLevel: 0 });
     else this.host.notify();
@@ -376,10 +383,16 @@ export class VoiceCall {
     }
     if (generation !== this.generation) return;
     this.engineStarted = true;
+    // A mute from before the start reached no engine; the user must not be heard anyway.
+    if (this.isMuted) this.tellEngineMuted();
     const answer = this.engineAnswer;
     this.engineAnswer = null;
     if (answer !== null) this.passAnswer(answer);
     for (const candidate of this.engineCandidates.splice(0)) this.passCandidate(candidate);
+  }
+
+  private tellEngineMuted(): void {
+    this.host.platform.invoke('voice_set_muted', { muted: this.isMuted }).catch((error: unknown) => log('could not mute the engine', error));
   }
 
   private passAnswer(sdp: string): void {
@@ -532,10 +545,10 @@ export class VoiceCall {
     this.current = next;
     const after = next.phase;
     const sounds = this.host.sounds;
-    if (RINGING.has(after) && !RINGING.has(before)) sounds.ringtone(true);
-    if (RINGING.has(before) && !RINGING.has(after)) sounds.ringtone(false);
-    if (after === 'active' && before !== 'active') sounds.answerTone();
-    if (after === 'idle' && (before === 'active' || before === 'connecting')) sounds.endTone();
+    if (RINGING.has(after) && !RINGING.has(before)) play(() => sounds.ringtone(true));
+    if (RINGING.has(before) && !RINGING.has(after)) play(() => sounds.ringtone(false));
+    if (after === 'active' && before !== 'active') play(() => sounds.answerTone());
+    if (after === 'idle' && (before === 'active' || before === 'connecting')) play(() => sounds.endTone());
     if (next.error !== undefined && next.error !== previous.error) this.host.toast({ text: next.error, level: 'error' });
     this.host.notify();
   }
