@@ -36,6 +36,8 @@ async function follow(key: number, frames: ReadableStream<VideoFrame>): Promise<
   } catch {
     // the track ended or was detached
   }
+  // A stopped capture closes its frames: let go of the last one at once.
+  if (tracks.get(key) === entry) detach(key);
 }
 
 function detach(key: number): void {
