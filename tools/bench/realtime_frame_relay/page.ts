@@ -15,10 +15,13 @@ let stream: MediaStream | null = null;
 let relay: PresenterRelay | null = null;
 let source: CanvasFrameSource | null = null;
 
-/** `snapshots`: "track" as the app does where ImageCapture exists, "video" for its other path. */
-async function present(session: string, room: string, me: string, quality: string, snapshots: 'track' | 'video') {
+/**
+ * `snapshots`: "app" as the app takes them here (the track's frames read and encoded in a
+ * worker), "page" the way without a worker (ImageCapture, canvas JPEG on the main thread).
+ */
+async function present(session: string, room: string, me: string, quality: string, snapshots: 'app' | 'page') {
   stream = await navigator.mediaDevices.getDisplayMedia(displayMediaOptions(quality, false));
-  source = snapshots === 'track' ? new CanvasFrameSource() : new CanvasFrameSource({ grabberClass: undefined });
+  source = snapshots === 'app' ? new CanvasFrameSource() : new CanvasFrameSource({ createEncoder: () => null });
   const inner = source;
   const timed = {
     snapshot: async (s: MediaStream, q: string) => {

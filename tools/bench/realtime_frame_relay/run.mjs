@@ -5,8 +5,8 @@
 // JPEG + upload: the page's main-thread tasks in a Chromium trace of the window, divided by the
 // pictures posted; the encoder worker's time beside it).
 // Anchor, same run and page: the bare canvas.toBlob JPEG (0.56) of the same 1280x720 frame.
-// 720p runs twice: snapshots from the track (ImageCapture, the app's path where it exists)
-// and from a hidden playing video (its path elsewhere).
+// 720p runs twice: as the app takes snapshots in Chromium (the track's frames read and JPEG-
+// encoded in a worker) and the way without a worker (ImageCapture and a canvas on the page).
 //   node tools/bench/realtime_frame_relay/run.mjs     (re-runs itself under tools/netless)
 // Environment: BRISEL_SERVER_BIN (or BRISEL_BUILD_DIR), BENCH_WINDOW_S (default 8).
 import { execFileSync, spawn } from 'node:child_process';
@@ -95,10 +95,10 @@ try {
 
   const rows = [];
   const runs = [
-    ['1080p', 'track'],
-    ['720p', 'track'],
-    ['480p', 'track'],
-    ['720p', 'video'],
+    ['1080p', 'app'],
+    ['720p', 'app'],
+    ['480p', 'app'],
+    ['720p', 'page'],
   ];
   for (const [quality, snapshots] of runs) {
     const source = await presenterPage.evaluate(([s, r, q, p]) => window.bench.present(s, r, 'alice', q, p), [alice, ROOM, quality, snapshots]);

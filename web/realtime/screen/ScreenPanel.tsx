@@ -22,6 +22,19 @@ export interface ScreenPanelProps {
   fullscreen?: FullscreenDeps;
 }
 
+/** Typing goes to text fields, menus and editable text, never to the shortcut. */
+function typingTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.isContentEditable || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
+  if (!(target instanceof HTMLInputElement)) return false;
+  return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(target.type);
+}
+
+export function isFullscreenShortcut(event: KeyboardEvent): boolean {
+  const isF = event.code === 'KeyF' || event.key === 'f' || event.key === 'F';
+  return isF && event.altKey && !event.ctrlKey && !event.metaKey && !typingTarget(event.target);
+}
+
 function PartnerPicture({ snapshot, name }: { snapshot: ScreenShareSnapshot; name: string }) {
   if (snapshot.liveVideo && snapshot.remoteStream) return <StreamVideo stream={snapshot.remoteStream} className="screen-picture__media" label={`${name}'s screen`} />;
   if (snapshot.relayedPicture) return <img className="screen-picture__media" src={snapshot.relayedPicture.url} alt={`${name}'s screen`} />;
@@ -119,6 +132,20 @@ export function ScreenPanel({ share, partnerName, controls, fullscreen: deps = P
   useEffect(() => {
     if (!shown && isFullscreen) leave();
   }, [shown, isFullscreen, leave]);
+
+  // Alt+F toggles fullscreen while a share is live, ahead of every other key handler.
+  useEffect(() => {
+    if (!shown) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (!isFullscreenShortcut(event)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      if (marked.current) leave();
+      else void enter();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [shown, leave, enter]);
 
   if (!shown) return null;
 

@@ -187,6 +187,8 @@ describe('snapshots encoded off the main thread', () => {
     const calls: [number, number, number, number][] = [];
     const encoder = {
       broken: false,
+      attach: vi.fn((_track: MediaStreamTrack) => false),
+      trackPicture: vi.fn(async (_track: MediaStreamTrack, _maxWidth: number, _quality: number): Promise<Blob | null> => null),
       encode: vi.fn(async (b: ImageBitmap, w: number, h: number, q: number) => {
         calls.push([b.width, w, h, q]);
         return new Blob([JPEG], { type: 'image/jpeg' });
@@ -221,6 +223,28 @@ describe('snapshots encoded off the main thread', () => {
     expect(log.encoded).toEqual([]);
     fromTrack.dispose();
     expect(encoder.dispose).toHaveBeenCalledTimes(1);
+  });
+
+  it('takes the newest frame inside the worker where the track can be attached; gives up on a track that never delivers', async () => {
+    const { encoder } = recordingEncoder();
+    encoder.attach.mockReturnValue(true);
+    const grabs: number[] = [];
+    class Grabber {
+      grabFrame = async () => {
+        grabs.push(1);
+        return bitmap(1280, 720);
+      };
+    }
+    const { created } = recordingCanvas();
+    const source = new CanvasFrameSource({ grabberClass: Grabber, createCanvas: created, createEncoder: () => encoder });
+    const stream = asStream(new FakeStream([new FakeTrack('video')]));
+    encoder.trackPicture.mockResolvedValueOnce(new Blob([JPEG]));
+    expect((await source.snapshot(stream, '480p'))?.size).toBe(10);
+    expect(encoder.trackPicture.mock.calls[0]!.slice(1)).toEqual([854, 0.58]);
+    for (let i = 0; i < 59; i++) expect(await source.snapshot(stream, '480p')).toBeNull();
+    expect(grabs).toEqual([]);
+    await source.snapshot(stream, '480p');
+    expect(grabs).toEqual([1]);
   });
 
   it('after the worker broke, encodes on the page', async () => {

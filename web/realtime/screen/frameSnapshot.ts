@@ -37,6 +37,9 @@ export interface CanvasFrameSourceOptions {
 
 const HAVE_CURRENT_DATA = 2;
 
+/** Empty answers in a row (about 30 ms apart) before a track's worker path is given up. */
+export const TRACK_FRAMES_PATIENCE = 60;
+
 function pageGrabberClass(): FrameGrabberClass | undefined {
   const found = (globalThis as unknown as { ImageCapture?: FrameGrabberClass }).ImageCapture;
   return typeof found === 'function' ? found : undefined;
@@ -51,6 +54,9 @@ export class CanvasFrameSource implements FrameSource {
   private encoder: JpegEncoder | null | undefined;
   // One ImageCapture per track: a new one for every grab fails now and then.
   private readonly grabbers = new WeakMap<MediaStreamTrack, FrameGrabber>();
+  /** Tracks whose frames never reached the worker: they take the other paths. */
+  private readonly frameless = new WeakSet<MediaStreamTrack>();
+  private readonly emptyAnswers = new WeakMap<MediaStreamTrack, number>();
   private canvas: SnapshotCanvas | null = null;
   private video: HTMLVideoElement | null = null;
   private videoStream: MediaStream | null = null;
@@ -67,6 +73,8 @@ export class CanvasFrameSource implements FrameSource {
     const track = stream.getVideoTracks().find((t) => t.readyState === 'live');
     if (!track) return null;
     const preset = screenPreset(quality);
+    const fromWorker = await this.workerPicture(track, preset.relayWidth, preset.relayJpegQuality);
+    if (fromWorker !== undefined) return fromWorker;
     const bitmap = await this.grab(track);
     if (bitmap) {
       const size = relayPictureSize(preset.relayWidth, bitmap.width, bitmap.height);
@@ -94,6 +102,25 @@ export class CanvasFrameSource implements FrameSource {
       return encoder.encode(frame, size.width, size.height, preset.relayJpegQuality);
     }
     return this.encode(video, video.videoWidth, video.videoHeight, preset.relayWidth, preset.relayJpegQuality);
+  }
+
+  /**
+   * The newest frame straight from the track inside the worker, where the webview allows it;
+   * undefined when this path is not available (or never delivered) for the track.
+   */
+  private async workerPicture(track: MediaStreamTrack, maxWidth: number, quality: number): Promise<Blob | null | undefined> {
+    const encoder = this.offThread();
+    if (!encoder || this.frameless.has(track) || !encoder.attach(track)) return undefined;
+    const picture = await encoder.trackPicture(track, maxWidth, quality);
+    if (picture) {
+      this.emptyAnswers.delete(track);
+      return picture;
+    }
+    const empty = (this.emptyAnswers.get(track) ?? 0) + 1;
+    this.emptyAnswers.set(track, empty);
+    if (empty < TRACK_FRAMES_PATIENCE && !encoder.broken) return null;
+    this.frameless.add(track);
+    return undefined;
   }
 
   /** The worker encoder while it works; after a failure the page encodes. */

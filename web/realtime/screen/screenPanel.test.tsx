@@ -242,6 +242,34 @@ describe('fullscreen', () => {
   });
 });
 
+describe('the Alt+F shortcut', () => {
+  it('toggles fullscreen while a share is live, but not from a text field or with Ctrl', async () => {
+    const k = kit();
+    const d = deps(false, false);
+    render(
+      <>
+        <input aria-label="Message" />
+        <ScreenPanel share={k.share} fullscreen={d} />
+      </>,
+    );
+    const panelClass = () => document.querySelector('.screen-panel')?.className;
+    await startPresenting(k, '1080p', false, true);
+    const panel = screen.getByRole('region', { name: 'Remote screen' });
+    panel.requestFullscreen = vi.fn(async () => undefined);
+    fireEvent.keyDown(screen.getByRole('textbox', { name: 'Message' }), { key: 'f', code: 'KeyF', altKey: true });
+    fireEvent.keyDown(document.body, { key: 'f', code: 'KeyF', altKey: true, ctrlKey: true });
+    fireEvent.keyDown(document.body, { key: 'f', code: 'KeyF' });
+    await settle();
+    expect(panelClass()).toBe('screen-panel');
+    fireEvent.keyDown(document.body, { key: 'f', code: 'KeyF', altKey: true });
+    await settle();
+    expect(panelClass()).toBe('screen-panel screen-panel--fullscreen');
+    fireEvent.keyDown(document.body, { key: 'ƒ', code: 'KeyF', altKey: true });
+    await settle();
+    expect(panelClass()).toBe('screen-panel');
+  });
+});
+
 describe('invitation banner and share dialog', () => {
   const ringing: ScreenState = { presentingPhase: 'idle', viewingPhase: 'ringing-in', room: ROOM, peer: 'bob', quality: '720p', audio: false, nativeScreen: false };
 

@@ -34,15 +34,18 @@ function jpegAnswer(tag: string): Response {
   return new Response(JPEG, { status: 200, headers: { 'X-Brisel-Frame': tag } });
 }
 
-function fakeSource(): FrameSource & { snapshots: string[] } {
+function fakeSource(): FrameSource & { snapshots: string[]; disposed: number } {
   const snapshots: string[] = [];
   return {
     snapshots,
+    disposed: 0,
     snapshot: async (_stream, quality) => {
       snapshots.push(quality);
       return new Blob([JPEG], { type: 'image/jpeg' });
     },
-    dispose: () => undefined,
+    dispose() {
+      this.disposed += 1;
+    },
   };
 }
 
@@ -433,6 +436,7 @@ describe('frame relay, presenter', () => {
     await presenting(kit);
     await vi.advanceTimersByTimeAsync(2500);
     kit.share.endShare();
+    expect(kit.source.disposed).toBe(1);
     const count = kit.server.posts().length;
     await vi.advanceTimersByTimeAsync(5000);
     expect(kit.server.posts()).toHaveLength(count);

@@ -488,6 +488,9 @@ export class ScreenShare implements ScreenPart {
     this.closeSlot('presenter');
     stopTracks(this.local);
     this.local = null;
+    // The snapshot worker and hidden picture are built again for the next share.
+    this.presenterRelay.stop();
+    this.frameSource.dispose();
     this.current = { ...this.current, presentingPhase: 'idle', nativeScreen: false, controlPhase: 'idle' };
   }
 
