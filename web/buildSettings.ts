@@ -27,11 +27,25 @@ export interface BuildSettings {
   readonly updateBase: string | null;
   /** BRISEL_UPDATE_HOST: the default update host. */
   readonly updateHost: string;
+  /**
+   * BRISEL_STUN_SERVERS: the STUN servers of every peer connection, comma separated ("stun:"
+   * addresses). Unset: the two public defaults; set but empty: none (tests and loopback).
+   */
+  readonly stunServers: readonly string[];
 }
 
 export const DEFAULT_PRIVATE_SERVER = 'http://127.0.0.1:8766';
 export const DEFAULT_PUBLIC_TUNNEL = 'https://brisel-tunnel.invalid';
 export const DEFAULT_UPDATE_HOST = 'https://brisel-updates.invalid';
+export const DEFAULT_STUN_SERVERS: readonly string[] = ['stun:stun.l.google.com:19302', 'stun:stun1.l.google.com:19302'];
+
+function stunList(value: string | undefined): readonly string[] {
+  if (value === undefined) return DEFAULT_STUN_SERVERS;
+  return value
+    .split(',')
+    .map((entry) => entry.trim())
+    .filter((entry) => entry !== '');
+}
 
 type Env = Readonly<Record<string, string | undefined>>;
 
@@ -48,5 +62,6 @@ export function readBuildSettings(env: Env, target: BundleTarget = 'desktop'): B
     defaultInviteToken: carriesToken ? (env.BRISEL_DEFAULT_INVITE_TOKEN ?? '') : '',
     updateBase: env.BRISEL_UPDATE_BASE ?? null,
     updateHost: env.BRISEL_UPDATE_HOST || DEFAULT_UPDATE_HOST,
+    stunServers: stunList(env.BRISEL_STUN_SERVERS),
   };
 }

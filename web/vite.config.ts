@@ -21,6 +21,9 @@ function outDirFromWorkingDirectory(): Plugin {
   };
 }
 
+// Unit tests never reach a public STUN server: unless a test run names its own, it has none.
+const buildEnv: NodeJS.ProcessEnv = process.env.VITEST ? { BRISEL_STUN_SERVERS: '', ...process.env } : process.env;
+
 // `vite build --mode browser` makes the bundle that brisel-server serves to plain browsers: the
 // same content without the invite token. Every other mode makes the desktop bundle.
 export default defineConfig(({ mode }) => ({
@@ -32,7 +35,7 @@ export default defineConfig(({ mode }) => ({
   cacheDir: path.resolve(webRoot, '../node_modules/.vite'),
   plugins: [react(), outDirFromWorkingDirectory()],
   define: {
-    __BRISEL_BUILD_SETTINGS__: JSON.stringify(readBuildSettings(process.env, mode === 'browser' ? 'browser' : 'desktop')),
+    __BRISEL_BUILD_SETTINGS__: JSON.stringify(readBuildSettings(buildEnv, mode === 'browser' ? 'browser' : 'desktop')),
   },
   build: {
     outDir: path.resolve(webRoot, '../build/web'),

@@ -10,7 +10,9 @@ import type { MainTab, MessagingSession } from '../messagingSession';
 import { messagingKeys } from '../queryKeys';
 import { FriendAvatar } from '../ui/AvatarBadge';
 import { SendIcon } from './icons';
+import { ConversationActions, RealtimeBanners, RealtimeStrip } from './ConversationRealtime';
 import { MessageList } from './MessageList';
+import type { RealtimeWindow } from './useRealtimeWindow';
 import { useOpenConversation, useSessionState } from './useSession';
 
 const EMPTY_CONVERSATION: Conversation = { messages: [], last_id: 0 };
@@ -22,7 +24,7 @@ function useCached<T>(key: readonly unknown[], fallback: T): T {
   return (data as T | undefined) ?? fallback;
 }
 
-export function ConversationPane({ session, clock24 }: { session: MessagingSession; clock24: boolean }) {
+export function ConversationPane({ session, clock24, realtime }: { session: MessagingSession; clock24: boolean; realtime: RealtimeWindow | null }) {
   const state = useSessionState(session);
   const open = useOpenConversation(session);
   const friend = state.selected;
@@ -30,11 +32,13 @@ export function ConversationPane({ session, clock24 }: { session: MessagingSessi
   if (!friend || !open) {
     return (
       <section className="conversation" aria-label="Conversation">
+        {realtime && <RealtimeBanners realtime={realtime} />}
         <header className="conversation__header">
           <h1 className="conversation__title">
             Select a friend <span className="conversation__muted">to start</span>
           </h1>
         </header>
+        {realtime && <RealtimeStrip realtime={realtime} session={session} conversationOpen={false} />}
         <div className="empty-state">
           <p className="empty-state__title">No conversation open</p>
           <p className="empty-state__text">Pick a friend on the left to chat, or add one to get started.</p>
@@ -42,10 +46,18 @@ export function ConversationPane({ session, clock24 }: { session: MessagingSessi
       </section>
     );
   }
-  return <OpenConversation key={open.room} session={session} open={open} tab={state.tab} clock24={clock24} />;
+  return <OpenConversation key={open.room} session={session} open={open} tab={state.tab} clock24={clock24} realtime={realtime} />;
 }
 
-function OpenConversation({ session, open, tab, clock24 }: { session: MessagingSession; open: ConversationSession; tab: MainTab; clock24: boolean }) {
+interface OpenConversationProps {
+  session: MessagingSession;
+  open: ConversationSession;
+  tab: MainTab;
+  clock24: boolean;
+  realtime: RealtimeWindow | null;
+}
+
+function OpenConversation({ session, open, tab, clock24, realtime }: OpenConversationProps) {
   const state = useSessionState(session);
   const friend = state.selected ?? open.friend;
   const name = shownName(friend);
@@ -59,6 +71,7 @@ function OpenConversation({ session, open, tab, clock24 }: { session: MessagingS
 
   return (
     <Tabs.Root className="conversation" value={tab} onValueChange={(value) => session.setTab(value as MainTab)} aria-label="Conversation">
+      {realtime && <RealtimeBanners realtime={realtime} />}
       <header className="conversation__header">
         <FriendAvatar name={friend.name} avatar={friend.avatar} size={34} />
         <h1 className="conversation__title">{name}</h1>
@@ -69,7 +82,9 @@ function OpenConversation({ session, open, tab, clock24 }: { session: MessagingS
           <Tabs.Trigger value="chat">Chat</Tabs.Trigger>
           <Tabs.Trigger value="artifacts">Artifacts</Tabs.Trigger>
         </Tabs.List>
+        {realtime && <ConversationActions realtime={realtime} session={session} friend={friend} />}
       </header>
+      {realtime && <RealtimeStrip realtime={realtime} session={session} conversationOpen />}
       <Tabs.Content value="chat" className="conversation__body" forceMount hidden={tab !== 'chat'}>
         <MessageList
           me={session.me}

@@ -9,6 +9,7 @@ import { readMessagingSettings } from '../settings/displaySettings';
 import { pageStore } from '../storage/localStore';
 import { ConversationPane } from './ConversationPane';
 import { FriendColumn } from './FriendColumn';
+import { useRealtimeWindow } from './useRealtimeWindow';
 import './main.css';
 
 const api = new MessagingApi();
@@ -38,11 +39,12 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
     session.start();
     return () => session.stop();
   }, [session]);
+  const realtime = useRealtimeWindow(session);
 
   return (
     <div className="main-screen">
       <FriendColumn session={session} onSignOut={onSignOut} showError={(text) => showToast(text, { level: 'error' })} />
-      <ConversationPane session={session} clock24={settings.clock24} />
+      <ConversationPane session={session} clock24={settings.clock24} realtime={realtime} />
     </div>
   );
 }

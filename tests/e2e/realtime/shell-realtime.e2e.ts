@@ -1,0 +1,109 @@
+// Calls and shares in the real desktop shell (brisel --automation under WebKitWebDriver and Xvfb),
+// whose WebKit has no WebRTC, against a real brisel-server, with a friend in Chromium.
+import { expect, test } from '@playwright/test';
+import { existsSync } from 'node:fs';
+import { briselBinary, Display, Scratch, ShellSession, until } from '../shell/shellHarness.ts';
+import { RealtimeWorld, SLOW } from './twoFriends';
+
+test.describe.configure({ mode: 'serial' });
+test.skip(!existsSync(briselBinary), `no desktop shell at ${briselBinary}`);
+
+const display = new Display();
+const scratch = new Scratch();
+let world: RealtimeWorld;
+let shell: ShellSession | undefined;
+
+test.beforeAll(async () => {
+  test.setTimeout(180_000);
+  world = await RealtimeWorld.start({ desktopBundle: true });
+  await display.start();
+  await world.accounts(['sam', 'tia']);
+  shell = new ShellSession(display, { ...scratch.userEnv(), BRISEL_AUTOMATION_WEB_DIR: world.server.desktopWebDir! });
+  await shell.start();
+  await shell.call('POST', `/session/${sessionId()}/element/${await find('#signin-username')}/value`, { text: 'sam' });
+  // Enter in the password field signs in.
+  await shell.call('POST', `/session/${sessionId()}/element/${await find('#signin-password')}/value`, { text: 'realtime-pass\uE007' });
+  await find('.friend-row__main[aria-label="tia"]', 20_000);
+  await shell.click('.friend-row__main[aria-label="tia"]');
+  await waitForText('.conversation__title', 'tia');
+});
+
+test.afterAll(async () => {
+  await shell?.stop();
+  await display.stop();
+  await world?.stop();
+  scratch.dispose();
+});
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+function sessionId(): string {
+  return (shell as unknown as { id: string }).id;
+}
+
+async function find(css: string, ms = 12_000): Promise<string> {
+  return until(`element ${css}`, async () => {
+    const found = (await shell!.call('POST', `/session/${sessionId()}/elements`, { using: 'css selector', value: css })) as Array<Record<string, string>>;
+    return found[0]?.[ELEMENT];
+  }, ms);
+}
+
+async function textOf(css: string): Promise<string> {
+  return shell!.run<string>(`return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent).join('|');`, [css]);
+}
+
+async function waitForText(css: string, expected: string, ms = 12_000): Promise<void> {
+  try {
+    await until(`"${expected}" in ${css}`, async () => (await textOf(css)).includes(expected), ms);
+  } catch (error) {
+    // Say what was there instead.
+    throw new Error(`${(error as Error).message}; it reads ${JSON.stringify(await textOf(css).catch(() => '?'))}`);
+  }
+}
+
+test('a call started in the shell fails at once with its clear toast and rings nobody', async () => {
+  test.setTimeout(60_000);
+  expect(await shell!.run('return typeof window.RTCPeerConnection;')).toBe('undefined');
+  await shell!.click('button[title="Start call"]');
+  await waitForText('.status-toast__text', 'Voice calls need the voice engine, which this Linux build does not have yet.');
+  expect(await shell!.run('return document.querySelector(".status-toast").dataset.level;')).toBe('error');
+  // No "Auto Fix": the microphone settings cannot help here.
+  expect(await textOf('.status-toast__action')).toBe('');
+  expect(await textOf('[aria-label="Voice call"]')).toBe('');
+  expect(await shell!.run('return document.querySelector(\'button[title="Start call"]\').disabled;')).toBe(false);
+  const mailbox = await world.server.api('/signal/dm-sam-tia/tia?after=0', undefined, { user: 'tia' });
+  expect(mailbox.messages).toEqual([]);
+});
+
+test('a friend in Chromium shares a screen; the shell sees it through the frame relay', async () => {
+  test.setTimeout(90_000);
+  const tia = await world.signIn('tia');
+  await world.openConversation(tia, 'sam');
+  const invite = tia.page.getByRole('button', { name: 'Remote Screen' });
+  await invite.click();
+  await tia.page.getByRole('dialog', { name: 'Share your screen' }).getByRole('button', { name: 'Invite remote screen' }).click();
+  await expect(invite).toBeDisabled();
+
+  await waitForText('.screen-banner', '@tia invited you to remote screen', 15_000);
+  await shell!.click('.screen-banner .screen-button--primary');
+  await waitForText('.screen-panel__title', "Watching tia's remote screen · fallback", 20_000);
+  const picture = () =>
+    shell!.run<string | null>(`
+      const image = document.querySelector('.screen-panel img[alt="tia\\'s screen"]');
+      return image && image.complete && image.naturalWidth > 0 ? image.src : null;`);
+  const first = await until('a relayed picture in the shell', picture, 20_000);
+  // Pictures keep arriving: another one replaces it.
+  await until('the next relayed picture', async () => {
+    const now = await picture();
+    return now !== null && now !== first;
+  }, 15_000);
+  expect(await shell!.run('return document.querySelectorAll(".screen-panel video").length;')).toBe(0);
+  await expect(tia.page.getByRole('region', { name: 'Remote screen' }).locator('.screen-panel__title')).toHaveText('Sharing your remote screen with sam · 1080p', SLOW);
+
+  // The shell leaves; the presenter's share ends with it.
+  await shell!.click('.screen-panel .button--danger');
+  await expect(tia.page.getByRole('region', { name: 'Remote screen' })).toBeHidden(SLOW);
+  await until('the panel gone from the shell', async () => (await shell!.run<number>('return document.querySelectorAll(".screen-panel").length;')) === 0);
+  expect(tia.problems).toEqual([]);
+  await world.close(tia);
+});

@@ -1,0 +1,60 @@
+import { useEffect, useState } from 'react';
+import { RealtimeController } from '../../realtime/controller/realtimeController';
+import { realtimePlatform } from '../../realtime/platform';
+import { ScreenShare } from '../../realtime/screen/screenShare';
+import { CallLeaderWatch } from '../../realtime/ui/callLeader';
+import { ConversationFollower, openCallerConversation } from '../../realtime/ui/conversationFollower';
+import { serverLeaderApi } from '../../realtime/ui/leaderApi';
+import { showRealtimeToast } from '../../realtime/ui/realtimeToast';
+import { showToast } from '../../ui/toast/toastStore';
+import type { MessagingSession } from '../messagingSession';
+
+export interface RealtimeWindow {
+  readonly controller: RealtimeController;
+  readonly screen: ScreenShare;
+  readonly leader: CallLeaderWatch;
+}
+
+/**
+ * The signed-in window's realtime controller, following the session's friends and open
+ * conversation, with the open room's call leader. Made in an effect (and disposed by its
+ * cleanup), so a remount never leaves a second one polling.
+ */
+export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | null {
+  const [parts, setParts] = useState<RealtimeWindow | null>(null);
+  useEffect(() => {
+    const made: ScreenShare[] = [];
+    const controller = new RealtimeController({
+      me: session.me,
+      platform: realtimePlatform(),
+      toast: (request) => showRealtimeToast(request),
+      screen: (host) => {
+        const share = new ScreenShare(host);
+        made.push(share);
+        return share;
+      },
+    });
+    const screen = made[0];
+    if (!screen) throw new Error('the realtime controller built no screen share');
+    const leader = new CallLeaderWatch(
+      session.me,
+      serverLeaderApi,
+      (name) => controller.setLeader(name),
+      (text) => void showToast(text, { level: 'error' }),
+    );
+    controller.onIncomingCall = (_room, caller) => openCallerConversation(session, caller);
+    const follower = new ConversationFollower(session, controller);
+    const followRoom = () => leader.follow(session.conversation()?.room ?? '');
+    const stopFollowingRoom = session.subscribeConversation(followRoom);
+    followRoom();
+    follower.start();
+    setParts({ controller, screen, leader });
+    return () => {
+      stopFollowingRoom();
+      follower.stop();
+      leader.stop();
+      controller.dispose();
+    };
+  }, [session]);
+  return parts;
+}

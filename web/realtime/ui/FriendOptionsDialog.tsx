@@ -1,0 +1,49 @@
+import * as Dialog from '@radix-ui/react-dialog';
+import { useSyncExternalStore } from 'react';
+import { leaderText, type CallLeaderWatch } from './callLeader';
+
+export interface FriendOptionsDialogProps {
+  readonly me: string;
+  /** The friend's user name and shown name. */
+  readonly friend: string;
+  readonly friendName: string;
+  readonly leader: CallLeaderWatch;
+}
+
+/** The ⚙ of the conversation header: options that belong to this friend. */
+export function FriendOptionsDialog({ me, friend, friendName, leader }: FriendOptionsDialogProps) {
+  const state = useSyncExternalStore(leader.subscribe, leader.snapshot, leader.snapshot);
+  const on = state.leader === me;
+  return (
+    <Dialog.Root onOpenChange={(open) => leader.optionsOpen(open)}>
+      <Dialog.Trigger className="icon-button" title="Friend options" aria-label="Friend options">
+        ⚙
+      </Dialog.Trigger>
+      <Dialog.Portal>
+        <Dialog.Overlay className="dialog-overlay" />
+        <Dialog.Content className="dialog dialog--small friend-options" aria-describedby={undefined}>
+          <div className="dialog__head">
+            <Dialog.Title className="dialog__title">Options for {friendName}</Dialog.Title>
+            <Dialog.Close className="icon-button" aria-label="Close">
+              ✕
+            </Dialog.Close>
+          </div>
+          <label className="option-switch">
+            <span className="option-switch__label">I lead the connection</span>
+            <input
+              type="checkbox"
+              role="switch"
+              className="option-switch__input"
+              checked={on}
+              aria-describedby="friend-options-leader"
+              onChange={(event) => void leader.switchTo(event.target.checked)}
+            />
+          </label>
+          <p id="friend-options-leader" className="option-switch__text">
+            {leaderText(state.leader, me, friend)}
+          </p>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
