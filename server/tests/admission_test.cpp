@@ -140,7 +140,7 @@ TEST_F(ServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) {
         std::string answer = c.read_response(2000);
         EXPECT_NE(answer.find(" 400 "), std::string::npos) << answer;
     }
-    for (const std::string& body : {"not json", "[1,2]", "\"text\"", "{\"name\": 5, \"password\": \"abcd\"}",
+    for (std::string body : {"not json", "[1,2]", "\"text\"", "{\"name\": 5, \"password\": \"abcd\"}",
                                     "{\"name\": \"alice\", \"password\": [], \"mode\": \"create\"}", "{"}) {
         auto r = http("POST", url("/friends/register"), body, {"Content-Type: application/json"});
         EXPECT_EQ(r.status, 400) << body;

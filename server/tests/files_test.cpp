@@ -88,7 +88,7 @@ TEST_F(FilesTest, ActiveTypesAreDownloadsAndNoFileAnswerRunsScript) {
         auto up = upload(c.name, "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>").json_body();
         ASSERT_EQ(up["ok"], true) << c.name;
         const std::string address = up["file"]["url"].get<std::string>();
-        for (const std::string& query : {"", "?dl=1"}) {
+        for (std::string query : {"", "?dl=1"}) {
             auto got = fetch(address + query);
             EXPECT_EQ(got.status, 200) << c.name << query;
             EXPECT_EQ(got.header("content-type"), c.type) << c.name;
