@@ -1,29 +1,12 @@
 // The friend's voice output in real Chromium: a hidden, auto-playing audio element that follows
 // the speaker choice and disappears when the call ends.
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { expect, test } from '@playwright/test';
-import ts from 'typescript';
+import { fakeMediaChromium, openModulePage } from './modulePage';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const PAGE = 'http://127.0.0.1/audio-output-test';
-
-test.use({
-  launchOptions: {
-    executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium',
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
-  },
-  permissions: ['microphone'],
-});
+test.use(fakeMediaChromium(['--autoplay-policy=no-user-gesture-required'], ['microphone']));
 
 test('plays a stream in a hidden element, switches the speaker, and removes the element on stop', async ({ page }) => {
-  const source = readFileSync(path.join(repo, 'web/realtime/voice/audioOutput.ts'), 'utf8');
-  const js = ts.transpileModule(source, { compilerOptions: { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext } }).outputText;
-  await page.route(PAGE, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>audio</title><body></body>' }));
-  await page.goto(PAGE);
-  await page.addScriptTag({ type: 'module', content: `${js}\nwindow.pageAudioOutput = pageAudioOutput;` });
-  await page.waitForFunction(() => 'pageAudioOutput' in window);
+  await openModulePage(page, { url: 'http://127.0.0.1/audio-output-test', title: 'audio', module: 'web/realtime/voice/audioOutput.ts', exported: 'pageAudioOutput' });
 
   const result = await page.evaluate(async () => {
     type Output = { play(stream: MediaStream): void; setSpeaker(id: string): void; stop(): void };

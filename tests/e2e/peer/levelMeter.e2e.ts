@@ -1,28 +1,11 @@
 // The call bar's level meter on a real analyser: Chromium's fake microphone beeps, silence reads 0.
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { expect, test } from '@playwright/test';
-import ts from 'typescript';
+import { fakeMediaChromium, openModulePage } from './modulePage';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const PAGE = 'http://127.0.0.1/level-meter-test';
-
-test.use({
-  launchOptions: {
-    executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium',
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
-  },
-  permissions: ['microphone'],
-});
+test.use(fakeMediaChromium([], ['microphone']));
 
 test('the meter rises on the fake microphone and reads 0 for a silent stream and after stop', async ({ page }) => {
-  const source = readFileSync(path.join(repo, 'web/realtime/voice/levelMeter.ts'), 'utf8');
-  const js = ts.transpileModule(source, { compilerOptions: { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext } }).outputText;
-  await page.route(PAGE, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>meter</title>' }));
-  await page.goto(PAGE);
-  await page.addScriptTag({ type: 'module', content: `${js}\nwindow.LevelMeter = LevelMeter;` });
-  await page.waitForFunction(() => 'LevelMeter' in window);
+  await openModulePage(page, { url: 'http://127.0.0.1/level-meter-test', title: 'meter', module: 'web/realtime/voice/levelMeter.ts', exported: 'LevelMeter' });
 
   const result = await page.evaluate(async () => {
     type Meter = { start(stream: MediaStream | null): void; stop(): void; readonly level: number };

@@ -1,35 +1,13 @@
 // The peer link wrapper in real Chromium: two links in one page, signaling passed between them by
 // hand, fake capture devices, no ICE servers (loopback only; run under tools/netless).
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
-import ts from 'typescript';
+import { fakeMediaChromium, openModulePage } from './modulePage';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const PAGE = 'http://127.0.0.1/peer-link-test';
+test.use(fakeMediaChromium(['--allow-loopback-in-peer-connection'], ['microphone', 'camera']));
 
-test.use({
-  launchOptions: {
-    executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium',
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--allow-loopback-in-peer-connection'],
-  },
-  permissions: ['microphone', 'camera'],
-});
-
-/** The wrapper's own source, compiled for the page (it imports types only). */
-function wrapperSource(): string {
-  const source = readFileSync(path.join(repo, 'web/realtime/peer/peerLink.ts'), 'utf8');
-  const js = ts.transpileModule(source, { compilerOptions: { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext } }).outputText;
-  return `${js}\nwindow.WebRtcPeerLink = WebRtcPeerLink;`;
-}
-
-async function openPage(page: Page): Promise<void> {
-  // A loopback address is a secure context, so capture works; the page never leaves the browser.
-  await page.route(PAGE, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>peer link</title>' }));
-  await page.goto(PAGE);
-  await page.addScriptTag({ type: 'module', content: wrapperSource() });
-  await page.waitForFunction(() => 'WebRtcPeerLink' in window);
+/** The wrapper alone in a page (it imports types only). */
+function openPage(page: Page): Promise<void> {
+  return openModulePage(page, { url: 'http://127.0.0.1/peer-link-test', title: 'peer link', module: 'web/realtime/peer/peerLink.ts', exported: 'WebRtcPeerLink' });
 }
 
 test('two links connect over loopback, candidates sent before the offer are queued, audio arrives, the cap is set, close ends it all', async ({ page }) => {

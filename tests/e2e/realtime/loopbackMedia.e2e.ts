@@ -2,23 +2,14 @@
 // microphone opens and a bare WebRTC audio connection between them carries packets over loopback
 // with no ICE servers. When this fails, every call test fails for the machine's reason, not ours.
 import { expect, test } from '@playwright/test';
-import { RealtimeWorld } from './twoFriends';
+import { worldForFile } from './twoFriends';
 
-let world: RealtimeWorld;
-
-test.beforeAll(async () => {
-  test.setTimeout(180_000);
-  world = await RealtimeWorld.start();
-});
-
-test.afterAll(async () => {
-  await world?.stop();
-});
+const world = worldForFile();
 
 test('two contexts exchange WebRTC audio over loopback without ICE servers', async () => {
-  const [a, b] = await Promise.all([0, 1].map(() => world.browser.newContext({ permissions: ['microphone', 'camera'] })));
+  const [a, b] = await Promise.all([0, 1].map(() => world().browser.newContext({ permissions: ['microphone', 'camera'] })));
   const [pa, pb] = await Promise.all([a!.newPage(), b!.newPage()]);
-  await Promise.all([pa.goto(`${world.server.origin}/`), pb.goto(`${world.server.origin}/`)]);
+  await Promise.all([pa.goto(`${world().server.origin}/`), pb.goto(`${world().server.origin}/`)]);
   // Offer in one context, answer in the other; candidates travel inside the descriptions.
   const offer = await pa.evaluate(async () => {
     const pc = new RTCPeerConnection({ iceServers: [] });

@@ -3,18 +3,9 @@
 // pictures marked "· fallback" when the viewer has no WebRTC; the relay's pause on a quality
 // change; both friends sharing at once, side by side.
 import { expect, test, type Page } from '@playwright/test';
-import { liveCapturedTracks, NO_WEBRTC, RealtimeWorld, refusedCaptures, screenBanner, screenPanel, shareScreen, SLOW } from './twoFriends';
+import { liveCapturedTracks, NO_WEBRTC, refusedCaptures, screenBanner, screenPanel, shareScreen, SLOW, worldForFile } from './twoFriends';
 
-let world: RealtimeWorld;
-
-test.beforeAll(async () => {
-  test.setTimeout(180_000);
-  world = await RealtimeWorld.start();
-});
-
-test.afterAll(async () => {
-  await world?.stop();
-});
+const world = worldForFile();
 
 /** The playback time of the panel's video with this label, or -1 without one. */
 function videoTime(page: Page, label: string): Promise<number> {
@@ -34,7 +25,7 @@ function relayedPicture(page: Page, alt: string): Promise<{ src: string; width: 
 
 test('a shared screen arrives as live video and ends on both sides', async () => {
   test.setTimeout(90_000);
-  const [amy, ben] = await world.pair('amy', 'ben');
+  const [amy, ben] = await world().pair('amy', 'ben');
   await shareScreen(amy, ben);
   await expect(screenPanel(ben.page).locator('.screen-panel__title')).toHaveText("Watching amy's remote screen", SLOW);
   await expect.poll(() => videoTime(ben.page, "amy's screen"), SLOW).toBeGreaterThan(0);
@@ -51,12 +42,12 @@ test('a shared screen arrives as live video and ends on both sides', async () =>
   // The presenter's capture is stopped with the share.
   await expect.poll(() => liveCapturedTracks(amy.page)).toEqual([]);
   expect([...amy.problems, ...ben.problems]).toEqual([]);
-  await world.close(amy, ben);
+  await world().close(amy, ben);
 });
 
 test('a viewer without WebRTC sees the relayed pictures marked "· fallback"; a quality change pauses the relay for 2.5 s', async () => {
   test.setTimeout(90_000);
-  const [cat, dan] = await world.pair('cat', 'dan', { dan: { initScript: NO_WEBRTC } });
+  const [cat, dan] = await world().pair('cat', 'dan', { dan: { initScript: NO_WEBRTC } });
   expect(await dan.page.evaluate(() => typeof window.RTCPeerConnection)).toBe('undefined');
   // When each relay POST leaves the page (recorded in the page, by its clock).
   await cat.page.evaluate(() => {
@@ -96,12 +87,12 @@ test('a viewer without WebRTC sees the relayed pictures marked "· fallback"; a 
   await expect(screenPanel(cat.page)).toBeHidden(SLOW);
   await expect.poll(() => liveCapturedTracks(cat.page)).toEqual([]);
   expect([...cat.problems, ...dan.problems]).toEqual([]);
-  await world.close(cat, dan);
+  await world().close(cat, dan);
 });
 
 test('both friends sharing at once see both screens side by side', async () => {
   test.setTimeout(120_000);
-  const [eve, fay] = await world.pair('eve', 'fay');
+  const [eve, fay] = await world().pair('eve', 'fay');
   await shareScreen(eve, fay);
   await expect(screenPanel(fay.page).locator('.screen-panel__title')).toHaveText("Watching eve's remote screen", SLOW);
   await shareScreen(fay, eve);
@@ -124,12 +115,12 @@ test('both friends sharing at once see both screens side by side', async () => {
   await expect(screenPanel(fay.page).getByRole('button', { name: 'Side by side' })).toBeDisabled(SLOW);
   await expect(screenPanel(fay.page).getByRole('button', { name: 'Side by side' })).toHaveAttribute('title', 'Side by side needs both screens active');
   expect([...eve.problems, ...fay.problems]).toEqual([]);
-  await world.close(eve, fay);
+  await world().close(eve, fay);
 });
 
 test('a refused capture prompt shows no message and invites nobody', async () => {
   test.setTimeout(60_000);
-  const [gil, hub] = await world.pair('gil', 'hub', { gil: { captureDenied: true } });
+  const [gil, hub] = await world().pair('gil', 'hub', { gil: { captureDenied: true } });
   await gil.page.getByRole('button', { name: 'Remote Screen' }).click();
   await gil.page.getByRole('dialog', { name: 'Share your screen' }).getByRole('button', { name: 'Invite remote screen' }).click();
   await expect.poll(() => refusedCaptures(gil.page)).toEqual(['getDisplayMedia: NotAllowedError']);
@@ -138,9 +129,9 @@ test('a refused capture prompt shows no message and invites nobody', async () =>
   await expect(gil.page.locator('.status-toast')).toHaveCount(0);
   await expect(screenPanel(gil.page)).toBeHidden();
   await expect(gil.page.getByRole('button', { name: 'Remote Screen' })).toBeEnabled();
-  const mailbox = await world.server.api('/signal/dm-gil-hub/hub?after=0', undefined, { user: 'hub' });
+  const mailbox = await world().server.api('/signal/dm-gil-hub/hub?after=0', undefined, { user: 'hub' });
   expect(mailbox.messages).toEqual([]);
   await expect(screenBanner(hub.page)).toHaveCount(0);
   expect([...gil.problems, ...hub.problems]).toEqual([]);
-  await world.close(gil, hub);
+  await world().close(gil, hub);
 });

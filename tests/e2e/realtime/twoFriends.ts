@@ -1,7 +1,7 @@
 // Two friends for the realtime tests: one Chromium with fake capture devices and loopback WebRTC,
 // a real brisel-server, two accounts made friends on the server, each signed in in a context of
 // its own with the other's conversation open.
-import { chromium, expect, type Browser, type BrowserContext, type Page } from '@playwright/test';
+import { chromium, expect, test, type Browser, type BrowserContext, type Page } from '@playwright/test';
 import { startMessagingServer, type MessagingServer, type MessagingServerOptions } from '../messaging/messagingServer';
 
 const chromiumPath = process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium';
@@ -113,6 +113,25 @@ export class RealtimeWorld {
   async close(...friends: FriendPage[]): Promise<void> {
     await Promise.all(friends.map((friend) => friend.context.close()));
   }
+}
+
+/**
+ * One world for all the tests of the calling file: started before the first (a bundle build and
+ * a browser launch take a while), stopped after the last. Call the answer to reach it.
+ */
+export function worldForFile(options: MessagingServerOptions = {}): () => RealtimeWorld {
+  let world: RealtimeWorld | undefined;
+  test.beforeAll(async () => {
+    test.setTimeout(180_000);
+    world = await RealtimeWorld.start(options);
+  });
+  test.afterAll(async () => {
+    await world?.stop();
+  });
+  return () => {
+    if (!world) throw new Error('The realtime world did not start.');
+    return world;
+  };
 }
 
 export const friendsColumn = (page: Page) => page.getByRole('complementary', { name: 'Friends' });

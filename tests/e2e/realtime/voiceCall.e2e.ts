@@ -2,18 +2,9 @@
 // brisel-server on loopback: the call connects and audio flows, the leader offers, decline, the
 // ring-out and connect timeouts (on Playwright's clock), and a third friend's ring during a call.
 import { expect, test } from '@playwright/test';
-import { audioPacketsReceived, callBanner, callBar, liveCapturedTracks, offersMade, peerStates, RealtimeWorld, SLOW, toast, type FriendPage } from './twoFriends';
+import { audioPacketsReceived, callBanner, callBar, liveCapturedTracks, offersMade, peerStates, SLOW, toast, worldForFile, type FriendPage } from './twoFriends';
 
-let world: RealtimeWorld;
-
-test.beforeAll(async () => {
-  test.setTimeout(180_000);
-  world = await RealtimeWorld.start();
-});
-
-test.afterAll(async () => {
-  await world?.stop();
-});
+const world = worldForFile();
 
 /** The caller rings from the open conversation; the callee sees the banner. */
 async function ring(caller: FriendPage, callee: FriendPage): Promise<void> {
@@ -35,7 +26,7 @@ async function expectAudioFlowing(friend: FriendPage): Promise<void> {
 
 test('a call rings, connects, carries audio both ways, mutes and ends on both sides', async () => {
   test.setTimeout(90_000);
-  const [amy, ben] = await world.pair('amy', 'ben');
+  const [amy, ben] = await world().pair('amy', 'ben');
   await ring(amy, ben);
   await expect(callBar(amy.page).getByRole('button', { name: 'End', exact: true })).toBeVisible();
   await callBanner(ben.page).getByRole('button', { name: 'Accept call' }).click();
@@ -69,12 +60,12 @@ test('a call rings, connects, carries audio both ways, mutes and ends on both si
     expect(await peerStates(side.page)).toEqual(['closed']);
   }
   expect([...amy.problems, ...ben.problems]).toEqual([]);
-  await world.close(amy, ben);
+  await world().close(amy, ben);
 });
 
 test('the callee who leads the connection makes the offer', async () => {
   test.setTimeout(90_000);
-  const [cat, dan] = await world.pair('cat', 'dan');
+  const [cat, dan] = await world().pair('cat', 'dan');
   await dan.page.getByRole('button', { name: 'Friend options' }).click();
   const switchOf = (friend: FriendPage) => friend.page.getByRole('switch', { name: 'I lead the connection' });
   await expect(dan.page.getByText('Off. Turn on if calls only work one way — then you always start the connection, so this friend can call you and still get through.')).toBeVisible();
@@ -82,7 +73,7 @@ test('the callee who leads the connection makes the offer', async () => {
   await expect(switchOf(dan)).toBeChecked();
   await expect(dan.page.getByText("On — you always start the connection, whoever taps Call. Good when calls only connect when you're the caller.")).toBeVisible();
   await dan.page.keyboard.press('Escape');
-  await expect.poll(() => world.server.api('/files/dm-cat-dan', undefined, { user: 'cat' }).then((a) => a.call_leader)).toBe('dan');
+  await expect.poll(() => world().server.api('/files/dm-cat-dan', undefined, { user: 'cat' }).then((a) => a.call_leader)).toBe('dan');
 
   // The caller learns it from the room's state (read every 4 s, every 2 s with the options open).
   await cat.page.getByRole('button', { name: 'Friend options' }).click();
@@ -98,12 +89,12 @@ test('the callee who leads the connection makes the offer', async () => {
   await callBar(cat.page).getByRole('button', { name: 'End call' }).click();
   await expect(callBar(dan.page)).toBeHidden(SLOW);
   expect([...cat.problems, ...dan.problems]).toEqual([]);
-  await world.close(cat, dan);
+  await world().close(cat, dan);
 });
 
 test('declining ends the call on both sides without a message to the caller', async () => {
   test.setTimeout(60_000);
-  const [eve, fay] = await world.pair('eve', 'fay');
+  const [eve, fay] = await world().pair('eve', 'fay');
   await ring(eve, fay);
   await callBanner(fay.page).getByRole('button', { name: 'Decline' }).click();
   await expect(callBanner(fay.page)).toBeHidden();
@@ -113,12 +104,12 @@ test('declining ends the call on both sides without a message to the caller', as
   await expect(eve.page.locator('.status-toast[data-level="error"]')).toHaveCount(0);
   expect(await offersMade(eve.page)).toBe(0);
   expect([...eve.problems, ...fay.problems]).toEqual([]);
-  await world.close(eve, fay);
+  await world().close(eve, fay);
 });
 
 test('an unanswered ring ends after 30 seconds with its message, and the callee stops ringing', async () => {
   test.setTimeout(60_000);
-  const [gus, hal] = await world.pair('gus', 'hal', { gus: { clock: true } });
+  const [gus, hal] = await world().pair('gus', 'hal', { gus: { clock: true } });
   await ring(gus, hal);
   await gus.page.clock.fastForward(29_000);
   await expect(callBar(gus.page)).toBeVisible();
@@ -127,7 +118,7 @@ test('an unanswered ring ends after 30 seconds with its message, and the callee 
   await expect(callBar(gus.page)).toBeHidden();
   await expect(callBanner(hal.page)).toBeHidden(SLOW);
   expect([...gus.problems, ...hal.problems]).toEqual([]);
-  await world.close(gus, hal);
+  await world().close(gus, hal);
 });
 
 // The callee's WebRTC never takes the offer, so nobody answers and the connection never starts.
@@ -139,7 +130,7 @@ const OFFER_NEVER_TAKEN = `
 
 test('a call that never connects ends after 25 seconds with "Couldn\'t connect the call."', async () => {
   test.setTimeout(60_000);
-  const [ida, jon] = await world.pair('ida', 'jon', { ida: { clock: true }, jon: { initScript: OFFER_NEVER_TAKEN } });
+  const [ida, jon] = await world().pair('ida', 'jon', { ida: { clock: true }, jon: { initScript: OFFER_NEVER_TAKEN } });
   await ring(ida, jon);
   await callBanner(jon.page).getByRole('button', { name: 'Accept call' }).click();
   await expect(callBar(ida.page)).toHaveAttribute('data-phase', 'connecting', SLOW);
@@ -152,18 +143,18 @@ test('a call that never connects ends after 25 seconds with "Couldn\'t connect t
   // The caller's "end" reaches the callee, whose own call ends with it.
   await expect(callBar(jon.page)).toBeHidden(SLOW);
   expect([...ida.problems, ...jon.problems]).toEqual([]);
-  await world.close(ida, jon);
+  await world().close(ida, jon);
 });
 
 test('a ring from a third friend during a call is refused and the call goes on', async () => {
   test.setTimeout(90_000);
-  await world.accounts(['kim', 'lou', 'max']);
-  const kim = await world.signIn('kim');
-  const lou = await world.signIn('lou');
-  const max = await world.signIn('max');
-  await world.openConversation(kim, 'lou');
-  await world.openConversation(lou, 'kim');
-  await world.openConversation(max, 'kim');
+  await world().accounts(['kim', 'lou', 'max']);
+  const kim = await world().signIn('kim');
+  const lou = await world().signIn('lou');
+  const max = await world().signIn('max');
+  await world().openConversation(kim, 'lou');
+  await world().openConversation(lou, 'kim');
+  await world().openConversation(max, 'kim');
   await ring(kim, lou);
   await callBanner(lou.page).getByRole('button', { name: 'Accept call' }).click();
   for (const side of [kim, lou]) await expect(callBar(side.page)).toHaveAttribute('data-phase', 'active', SLOW);
@@ -177,16 +168,16 @@ test('a ring from a third friend during a call is refused and the call goes on',
   await expect(callBar(kim.page)).toHaveAttribute('data-phase', 'active');
   await expectAudioFlowing(kim);
   expect([...kim.problems, ...lou.problems, ...max.problems]).toEqual([]);
-  await world.close(kim, lou, max);
+  await world().close(kim, lou, max);
 });
 
 test("a ring brings the caller's conversation into view on the callee's side", async () => {
   test.setTimeout(60_000);
-  await world.accounts(['nia', 'oli', 'pam']);
-  const nia = await world.signIn('nia');
-  const oli = await world.signIn('oli');
-  await world.openConversation(nia, 'oli');
-  await world.openConversation(oli, 'pam');
+  await world().accounts(['nia', 'oli', 'pam']);
+  const nia = await world().signIn('nia');
+  const oli = await world().signIn('oli');
+  await world().openConversation(nia, 'oli');
+  await world().openConversation(oli, 'pam');
   await nia.page.getByRole('button', { name: 'Call', exact: true }).click();
   await expect(callBanner(oli.page)).toContainText('@nia is calling...', SLOW);
   await expect(oli.page.locator('.conversation__title')).toHaveText('nia');
@@ -194,12 +185,12 @@ test("a ring brings the caller's conversation into view on the callee's side", a
   await callBanner(oli.page).getByRole('button', { name: 'Decline' }).click();
   await expect(callBar(nia.page)).toBeHidden(SLOW);
   expect([...nia.problems, ...oli.problems]).toEqual([]);
-  await world.close(nia, oli);
+  await world().close(nia, oli);
 });
 
 test('signing out during a call ends it locally: the microphone stops and the connection closes', async () => {
   test.setTimeout(90_000);
-  const [quin, rex] = await world.pair('quin', 'rex');
+  const [quin, rex] = await world().pair('quin', 'rex');
   await ring(quin, rex);
   await callBanner(rex.page).getByRole('button', { name: 'Accept call' }).click();
   for (const side of [quin, rex]) await expect(callBar(side.page)).toHaveAttribute('data-phase', 'active', SLOW);
@@ -213,12 +204,12 @@ test('signing out during a call ends it locally: the microphone stops and the co
   // The friend's side notices through its own connection and ends too.
   await expect(callBar(quin.page)).toBeHidden({ timeout: 45_000 });
   expect([...quin.problems, ...rex.problems]).toEqual([]);
-  await world.close(quin, rex);
+  await world().close(quin, rex);
 });
 
 test('a blocked microphone makes "Call" fail with its text and Auto Fix, and rings nobody', async () => {
   test.setTimeout(60_000);
-  const [sue, ted] = await world.pair('sue', 'ted', { sue: { captureDenied: true } });
+  const [sue, ted] = await world().pair('sue', 'ted', { sue: { captureDenied: true } });
   await sue.page.getByRole('button', { name: 'Call', exact: true }).click();
   await expect(toast(sue.page).locator('.status-toast__text')).toHaveText('Microphone permission is blocked. Allow it and try again.');
   await expect(toast(sue.page)).toHaveAttribute('data-level', 'error');
@@ -227,9 +218,9 @@ test('a blocked microphone makes "Call" fail with its text and Auto Fix, and rin
   // In a plain browser the settings shortcut can only say where to go.
   await toast(sue.page).getByRole('button', { name: 'Auto Fix' }).click();
   await expect(toast(sue.page)).toHaveText('Open your system privacy/settings panel for this device.');
-  const mailbox = await world.server.api('/signal/dm-sue-ted/ted?after=0', undefined, { user: 'ted' });
+  const mailbox = await world().server.api('/signal/dm-sue-ted/ted?after=0', undefined, { user: 'ted' });
   expect(mailbox.messages).toEqual([]);
   expect(await liveCapturedTracks(sue.page)).toEqual([]);
   expect([...sue.problems, ...ted.problems]).toEqual([]);
-  await world.close(sue, ted);
+  await world().close(sue, ted);
 });

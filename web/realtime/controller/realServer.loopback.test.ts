@@ -1,33 +1,14 @@
 // Two controllers talking through a real brisel-server on loopback (run under tools/netless):
 // the server's mailbox answers as the poller reads them, and a server restart that starts ids at
 // 1 again. Skipped, with the reason, when no server binary has been built.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { BriselServer, haveServer, serverBin } from '../../testing/briselServer';
 import { serverSignalTransport, type SignalTransport } from '../signaling/signalTransport';
 import { DEFAULT_VOICE_SETTINGS } from '../types';
 import { RealtimeController } from './realtimeController';
 import { FakePeerLink, FakePlatform } from './testDoubles';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const serverBin = process.env.BRISEL_SERVER_BIN ?? path.join(path.resolve(repo, process.env.BRISEL_BUILD_DIR ?? 'build'), 'bin', 'brisel-server');
-const haveServer = existsSync(serverBin);
 const ROOM = 'dm-alice-bob';
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      probe.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
-    });
-  });
-}
 
 class Gate {
   private opened: (() => void) | null = null;
@@ -44,34 +25,8 @@ class Gate {
   }
 }
 
-class Server {
-  private child: ChildProcess | null = null;
+class Server extends BriselServer {
   readonly sessions = new Map<string, string>();
-  constructor(
-    readonly origin: string,
-    private readonly port: number,
-    private readonly data: string,
-  ) {}
-
-  async start(): Promise<void> {
-    const child = spawn(serverBin, ['--listen', `127.0.0.1:${this.port}`, '--data', this.data], { stdio: ['ignore', 'ignore', 'inherit'] });
-    this.child = child;
-    await vi.waitFor(
-      async () => {
-        if (child.exitCode !== null) throw new Error(`brisel-server exited with ${child.exitCode}`);
-        expect((await fetch(`${this.origin}/health`)).ok).toBe(true);
-      },
-      { timeout: 10_000, interval: 50 },
-    );
-  }
-
-  async stop(): Promise<void> {
-    const child = this.child;
-    if (!child || child.exitCode !== null || child.signalCode !== null) return;
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    child.kill('SIGTERM');
-    await exited;
-  }
 
   async post(pathname: string, body: unknown, as?: string): Promise<Record<string, unknown>> {
     const session = as ? this.sessions.get(as) : undefined;
@@ -117,13 +72,10 @@ class Server {
 
 describe.skipIf(!haveServer)(`two controllers through a real brisel-server (${serverBin})`, () => {
   let server: Server;
-  let scratch: string;
   const controllers: RealtimeController[] = [];
 
   beforeAll(async () => {
-    scratch = mkdtempSync(path.join(tmpdir(), 'brisel-rt-'));
-    const port = await freePort();
-    server = new Server(`http://127.0.0.1:${port}`, port, path.join(scratch, 'data'));
+    server = new Server('brisel-rt-');
     await server.start();
     await server.signIn('alice', 'create');
     await server.signIn('bob', 'create');
@@ -133,8 +85,7 @@ describe.skipIf(!haveServer)(`two controllers through a real brisel-server (${se
 
   afterAll(async () => {
     for (const controller of controllers) controller.dispose();
-    await server?.stop();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
+    await server?.dispose();
   });
 
   // WebRTC cannot exist in Node: the voice connection is a fake link that sends its offer and

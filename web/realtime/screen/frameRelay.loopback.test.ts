@@ -1,31 +1,14 @@
 // Both frame relay loops against a real brisel-server on loopback (run under tools/netless):
 // the server's tags, its 204 before the first picture, and who may post and read.
-import { type ChildProcess, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { BriselServer, haveServer, serverBin } from '../../testing/briselServer';
 import type { FrameSource } from './frameSnapshot';
 import { PresenterRelay } from './frameRelayPresenter';
 import { fetchFrame, postFrame, type RelayRequest } from './frameRelayRequests';
 import { ViewerRelay } from './frameRelayViewer';
 import { asStream, screenStream } from './screenFakes';
 
-const repo = path.resolve(__dirname, '../../..');
-const serverBin = process.env.BRISEL_SERVER_BIN ?? path.join(path.resolve(repo, process.env.BRISEL_BUILD_DIR ?? 'build'), 'bin', 'brisel-server');
 const ROOM = 'dm-ann-bob';
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      probe.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
-    });
-  });
-}
 
 async function until(what: string, check: () => boolean | Promise<boolean>, timeoutMs = 10_000): Promise<void> {
   const end = Date.now() + timeoutMs;
@@ -35,11 +18,10 @@ async function until(what: string, check: () => boolean | Promise<boolean>, time
   }
 }
 
-const title = existsSync(serverBin) ? 'frame relay against brisel-server' : `frame relay against brisel-server (skipped: no server at ${serverBin})`;
+const title = haveServer ? 'frame relay against brisel-server' : `frame relay against brisel-server (skipped: no server at ${serverBin})`;
 
-describe.skipIf(!existsSync(serverBin))(title, () => {
-  let child: ChildProcess;
-  let scratch: string;
+describe.skipIf(!haveServer)(title, () => {
+  const server = new BriselServer('brisel-relay-test-');
   let base = '';
   const sessions = new Map<string, string>();
 
@@ -56,17 +38,8 @@ describe.skipIf(!existsSync(serverBin))(title, () => {
   }
 
   beforeAll(async () => {
-    scratch = mkdtempSync(path.join(tmpdir(), 'brisel-relay-test-'));
-    const port = await freePort();
-    base = `http://127.0.0.1:${port}`;
-    child = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data', path.join(scratch, 'data')], { stdio: 'ignore' });
-    await until('the server', async () => {
-      try {
-        return (await fetch(`${base}/health`)).ok;
-      } catch {
-        return false;
-      }
-    });
+    await server.start();
+    base = server.origin;
     for (const name of ['ann', 'bob', 'cy']) {
       const { session } = await api('/friends/register', { name, password: 'relay-test-pw', mode: 'create' });
       sessions.set(name, session ?? '');
@@ -76,11 +49,7 @@ describe.skipIf(!existsSync(serverBin))(title, () => {
   }, 20_000);
 
   afterAll(async () => {
-    if (child && child.exitCode === null) {
-      child.kill('SIGTERM');
-      await new Promise((r) => child.once('exit', r));
-    }
-    rmSync(scratch, { recursive: true, force: true });
+    await server.dispose();
   });
 
   it('nothing before the first picture; only the presenter posts; strangers read nothing', async () => {

@@ -1,6 +1,6 @@
 // Stand-ins for what a unit test cannot have: media tracks and streams (no capture device in
 // Node), the peer connection wrapper (no WebRTC in Node) and the controller's host.
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 import type { MediaKind, Pair, PeerEvents, PeerLink, RealtimeHost, RealtimePlatform, SignalMessage, ToastRequest } from '../types';
 
 export class FakeTrack extends EventTarget {
@@ -41,6 +41,18 @@ export class FakeStream extends EventTarget {
   getAudioTracks(): FakeTrack[] {
     return this.tracks.filter((t) => t.kind === 'audio');
   }
+}
+
+/** Each test of the calling file runs on fake timers with the fake MediaStream, undone after it. */
+export function useFakeClockAndStreams(): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal('MediaStream', FakeStream);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
 }
 
 export function screenStream(audio = false): FakeStream {

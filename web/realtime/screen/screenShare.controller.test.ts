@@ -1,12 +1,12 @@
 // Two friends' controllers with their screen shares over one set of mailboxes and one frame
 // store: the share travels the real routing, pollers and relay loops. WebRTC and capture are
 // stand-ins (Node has neither); the frame store keeps the newest picture per presenter.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { RealtimeController } from '../controller/realtimeController';
 import { FakeMailboxes, FakePlatform } from '../controller/testDoubles';
 import type { ToastRequest } from '../types';
 import type { RelayRequest } from './frameRelayRequests';
-import { asStream, FakeStream, screenStream } from './screenFakes';
+import { asStream, screenStream, useFakeClockAndStreams } from './screenFakes';
 import { ScreenShare } from './screenShare';
 
 const ROOM = 'dm-ann-bob';
@@ -55,14 +55,7 @@ function friend(me: string, mailboxes: FakeMailboxes, relay: RelayRequest, platf
   return { controller, share: share! as ScreenShare, toasts };
 }
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal('MediaStream', FakeStream);
-});
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+useFakeClockAndStreams();
 
 describe('a screen share between two controllers without WebRTC', () => {
   it('rings, is accepted, and the viewer sees relayed pictures; ending reaches both sides', async () => {

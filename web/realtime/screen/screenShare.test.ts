@@ -1,7 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { FrameSource } from './frameSnapshot';
 import type { ObjectUrls } from './frameRelayViewer';
-import { asStream, FakeStream, FakeTrack, fakeHost, screenStream } from './screenFakes';
+import { asStream, FakeStream, FakeTrack, fakeHost, screenStream, useFakeClockAndStreams } from './screenFakes';
 import { ScreenShare } from './screenShare';
 import type { ScreenStartError } from './screenCapture';
 
@@ -89,14 +89,7 @@ function viewing(kit: Kit) {
 
 const OFFER = { type: 'offer', sdp: 'v=0 offer' };
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal('MediaStream', FakeStream);
-});
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+useFakeClockAndStreams();
 
 describe('starting a share', () => {
   it('captures with the preset constraints, then rings with quality and audio', async () => {

@@ -1,6 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { ToastRequest } from '../types';
-import { FakeStream, fakeHost } from './screenFakes';
+import { fakeHost, useFakeClockAndStreams } from './screenFakes';
 import { acceptRemoteScreen, inviteRemoteScreen } from './shareActions';
 import { ScreenShare } from './screenShare';
 
@@ -16,14 +16,7 @@ function failing(name: string) {
   return () => Promise.reject(Object.assign(new Error('x'), { name }));
 }
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal('MediaStream', FakeStream);
-});
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+useFakeClockAndStreams();
 
 describe('"Invite remote screen" and what the window says', () => {
   it.each<[string, (() => Promise<MediaStream>) | undefined, ToastRequest[]]>([
