@@ -9,7 +9,7 @@ namespace brisel {
 
 void chat_read(App& app, Request& req, const Reply& reply) {
     Room room = require_room(app, req);
-    reply(Response::json(200, app.chat.list(room.id, after_cursor(req))));
+    reply(Response::raw_json(200, app.chat.list(room.id, after_cursor(req))));
 }
 
 void chat_send(App& app, Request& req, const Reply& reply) {

@@ -21,8 +21,9 @@ public:
     ojson add(const std::string& room, const std::string& name, const std::string& text,
               const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
               const std::string& time);
-    // {"messages": [...], "last_id": N} for ids above `after`.
-    ojson list(const std::string& room, std::int64_t after);
+    // {"messages": [...], "last_id": N} for ids above `after`, as the JSON text of the answer:
+    // every open conversation polls it whole, so it is written straight from the rows.
+    std::string list(const std::string& room, std::int64_t after);
     DeleteMessage remove(const std::string& room, std::int64_t id, const std::string& name);
     std::int64_t clear(const std::string& room, const std::string& name);
     void mark_read(const std::string& room, const std::string& name, std::int64_t last_id);

@@ -12,11 +12,13 @@
 // Accounts are made once, straight through the server's own stores (an Argon2id hash per
 // account over HTTP would cost minutes), into a template data folder kept between runs;
 // every step starts its server on a fresh copy, so conversations never grow across steps.
-// When the server issues sessions, each account signs in once and its session is kept with
-// the template, then sent as "X-Brisel-Session" on every request.
+// Each account gets a session once (through the store as well), kept with the template and
+// sent as "X-Brisel-Session" on every request.
 //
 //   brisel-bench-server-load --work DIR [--server BIN] [--anchor BIN] [--start N] [--step N]
 //                            [--max N] [--seconds S] [--alone-seconds S]
+//   brisel-bench-server-load --work DIR --max N --copy-to DATA       (a data folder to start a server on)
+//   brisel-bench-server-load --work DIR --port P --pid PID --start N  (N clients against that server)
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -36,6 +38,7 @@
 #include "bench_support.hpp"
 #include "password.hpp"
 #include "server_process.hpp"
+#include "text.hpp"
 
 using namespace brisel;
 using namespace brisel::bench;
@@ -48,6 +51,10 @@ struct Options {
     int start = 500, step = 500, max = 5000;
     double seconds = 15, warmup = 5, alone_seconds = 5;
     double p99_limit_ms = 50;
+    // A server started by someone else (to watch it with a profiler): only the plan at --start
+    // clients is run against it, on a copy of the template made with --copy-to beforehand.
+    int port = 0, pid = 0;
+    std::string copy_to;
 };
 
 std::string name_of(int i) {
@@ -281,37 +288,26 @@ std::vector<std::string> load_sessions(const std::string& dir) {
     return out;
 }
 
-// Signs every account in once when the server hands out sessions; keeps them with the template.
+// One session per account, opened straight through the server's own store (as the template's
+// accounts are made): signing thousands in over HTTP costs an Argon2id check each, minutes on
+// this machine. Kept with the template; the anchor ignores the header it does not know.
 void ensure_sessions(const Options& o, int clients) {
     const std::string dir = o.work + "/template";
     if (static_cast<int>(load_sessions(dir).size()) >= clients) return;
-    test::ServerProcess server({"--threads", "2"}, dir, o.server);
-    HttpConnection c(server.port());
+    Config cfg;
+    cfg.data_dir = dir;
+    cfg.sync_full = false;
+    App app(cfg);
+    if (auto err = app.open()) throw std::runtime_error(*err);
     std::vector<std::string> sessions;
-    for (int i = 0; i < clients; ++i) {
-        for (;;) {
-            auto res = c.request(http::verb::post, "/friends/register",
-                                 R"({"name":")" + name_of(i) + R"(","password":"bench","mode":"signin"})",
-                                 "application/json");
-            if (res.result_int() == 503) continue;  // hashing queue full: try again
-            auto j = ojson::parse(res.body(), nullptr, false);
-            if (!j.is_object() || !j.contains("session")) {
-                if (i == 0) return;  // this server issues no sessions: nothing to keep
-                throw std::runtime_error("sign-in of " + name_of(i) + " answered " + res.body());
-            }
-            sessions.push_back(j["session"].get<std::string>());
-            break;
-        }
-        if (i == 0) std::printf("the server issues sessions: signing %d accounts in once\n", clients);
-    }
+    for (int i = 0; i < clients; ++i) sessions.push_back(app.sessions.open(name_of(i), now_seconds()));
+    app.close();
     std::ofstream out(dir + "/bench-sessions");
     for (const auto& s : sessions) out << s << "\n";
 }
 
-StepResult run_step(const Options& o, const std::string& binary, bool anchor, int clients) {
-    const std::string data = fresh_copy(o, anchor ? "anchor" : "server", anchor);
-    test::ServerProcess server({"--threads", "2"}, data, binary);
-    const auto sessions = load_sessions(data);
+// N clients at the plan against the server at `port` (process `pid`), measured after the warm-up.
+StepResult run_clients(const Options& o, int port, pid_t pid, const std::vector<std::string>& sessions, int clients) {
     net::io_context ioc(1);
     Stats stats;
     stats.latency_ms.reserve(static_cast<std::size_t>(clients * plan_rate_per_client() * (o.seconds + 2)));
@@ -319,21 +315,21 @@ StepResult run_step(const Options& o, const std::string& binary, bool anchor, in
     std::mt19937 rng(7);
     std::vector<std::shared_ptr<Client>> all;
     for (int i = 0; i < clients; ++i) {
-        auto c = std::make_shared<Client>(ioc, server.port(), i, i < static_cast<int>(sessions.size()) ? sessions[i] : "",
+        auto c = std::make_shared<Client>(ioc, port, i, i < static_cast<int>(sessions.size()) ? sessions[i] : "",
                                           stats, measuring);
         c->start(rng, plan_for(i));
         all.push_back(std::move(c));
     }
     std::thread loop([&] { ioc.run(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
-    const double cpu0 = cpu_seconds(server.pid());
+    const double cpu0 = cpu_seconds(pid);
     const auto t0 = Clock::now();
     measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     measuring = false;
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = cpu_seconds(server.pid()) - cpu0;
-    const long rss = rss_kib(server.pid());
+    const double cpu = cpu_seconds(pid) - cpu0;
+    const long rss = rss_kib(pid);
     net::post(ioc, [&] {
         for (auto& c : all) c->stop();
     });
@@ -347,6 +343,16 @@ StepResult run_step(const Options& o, const std::string& binary, bool anchor, in
     r.cpu_percent = 100 * cpu / elapsed;
     if (!stats.error_kinds.empty())
         r.first_error = stats.error_kinds.begin()->first + " x" + std::to_string(stats.error_kinds.begin()->second);
+    return r;
+}
+
+StepResult run_step(const Options& o, const std::string& binary, bool anchor, int clients) {
+    const std::string data = fresh_copy(o, anchor ? "anchor" : "server", anchor);
+    StepResult r;
+    {
+        test::ServerProcess server({"--threads", "2"}, data, binary);
+        r = run_clients(o, server.port(), server.pid(), load_sessions(data), clients);
+    }
     fs::remove_all(data);
     return r;
 }
@@ -470,6 +476,9 @@ Options parse(int argc, char** argv) {
         else if (k == "--seconds") o.seconds = std::stod(v);
         else if (k == "--warmup") o.warmup = std::stod(v);
         else if (k == "--alone-seconds") o.alone_seconds = std::stod(v);
+        else if (k == "--port") o.port = std::stoi(v);
+        else if (k == "--pid") o.pid = std::stoi(v);
+        else if (k == "--copy-to") o.copy_to = v;
         else throw std::runtime_error("unknown option " + k);
     }
     if (o.work.empty()) throw std::runtime_error("--work DIR is required");
@@ -486,6 +495,15 @@ int main(int argc, char** argv) try {
     const int accounts = (o.max + 1) / 2 * 2;  // whole pairs of friends
     seed_template(o.work + "/template", accounts);
     ensure_sessions(o, accounts);
+    if (!o.copy_to.empty()) {
+        fs::remove_all(o.copy_to);
+        fs::copy(o.work + "/template", o.copy_to, fs::copy_options::recursive);
+        return 0;
+    }
+    if (o.port > 0) {
+        print_step(o, "given", run_clients(o, o.port, o.pid, load_sessions(o.work + "/template"), o.start));
+        return 0;
+    }
     std::printf("polling plan: %.2f requests/s per client; step %d..%d by %d, %.0f s measured after %.0f s warm-up;"
                 " held = p99 < %.0f ms and errors <= 0.1 %%\n",
                 plan_rate_per_client(), o.start, o.max, o.step, o.seconds, o.warmup, o.p99_limit_ms);
