@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "app.hpp"
 #include "json_text.hpp"
+#include "store/conversation_answers.hpp"
 #include "server_process.hpp"
 
 namespace brisel {
@@ -67,6 +69,7 @@ protected:
 
 TEST_F(ConversationAnswer, ListsMessagesAfterTheCursorWithAttachmentsInOrder) {
     const std::string room = "dm-alice-bob";
+    EXPECT_EQ(app->chat.list(room, 0), R"({"messages":[],"last_id":0})");
     app->chat.add(room, "alice", "hi \"bob\"\n", std::nullopt, std::nullopt, "10:00");
     app->chat.add(room, "bob", "", std::string(R"({"name":"a.zip","size":3})"), std::nullopt, "10:01");
     app->chat.add(room, "alice", "play?", std::nullopt, std::string(R"({"game":"space-race","args":["-w"]})"), "10:02");
@@ -82,6 +85,38 @@ TEST_F(ConversationAnswer, ListsMessagesAfterTheCursorWithAttachmentsInOrder) {
     // The counter keeps the deleted newest id, so clients do not read it again.
     EXPECT_EQ(app->chat.list(room, 2), R"({"messages":[],"last_id":3})");
     EXPECT_EQ(app->chat.list("dm-carol-dave", 0), R"({"messages":[],"last_id":0})");
+}
+
+// The whole-conversation answer is kept between polls: every change must show in the next one.
+TEST_F(ConversationAnswer, AKeptWholeConversationFollowsEveryChange) {
+    const std::string room = "dm-alice-bob";
+    auto polled = [&] {
+        auto kept = conversation_answers::find(app->db, room);
+        return kept ? *kept : std::string("<none kept>");
+    };
+    app->chat.add(room, "alice", "one", std::nullopt, std::nullopt, "10:00");
+    app->chat.list(room, 0);
+    EXPECT_EQ(polled(), R"({"messages":[{"id":1,"name":"alice","text":"one","time":"10:00"}],"last_id":1})");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* answer;
+    } steps[] = {
+        {"a message", [&] { app->chat.add(room, "bob", "two", std::nullopt, std::nullopt, "10:01"); },
+         R"({"messages":[{"id":1,"name":"alice","text":"one","time":"10:00"},{"id":2,"name":"bob","text":"two","time":"10:01"}],"last_id":2})"},
+        {"a deletion", [&] { app->chat.remove(room, 1, "alice"); },
+         R"({"messages":[{"id":2,"name":"bob","text":"two","time":"10:01"}],"last_id":2})"},
+        {"a clear", [&] { app->chat.clear(room, "bob"); }, R"({"messages":[],"last_id":2})"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(polled(), "<none kept>") << step.what;  // dropped with the change itself
+        EXPECT_EQ(app->chat.list(room, 0), step.answer) << step.what;
+        EXPECT_EQ(polled(), step.answer) << step.what;
+    }
+    // Another database never sees this one's answers, and closing drops them.
+    app->close();
+    EXPECT_EQ(polled(), "<none kept>");
 }
 
 long file_size(const std::string& path) {

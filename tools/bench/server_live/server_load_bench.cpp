@@ -21,6 +21,7 @@
 //   brisel-bench-server-load --work DIR --port P --pid PID --start N  (N clients against that server)
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -136,6 +137,7 @@ struct Task {
 
 struct Stats {
     std::vector<float> latency_ms;
+    std::map<std::string, std::vector<float>> by_label;  // the same samples, per endpoint
     std::uint64_t errors = 0;
     std::map<std::string, std::uint64_t> error_kinds;
     void error(const std::string& kind) {
@@ -220,6 +222,7 @@ private:
         const unsigned status = res_->get().result_int();
         if (measuring_) {
             stats_.latency_ms.push_back(static_cast<float>(ms));
+            stats_.by_label[tasks_[current_].label].push_back(static_cast<float>(ms));
             if (status != 200) stats_.error(std::string(tasks_[current_].label) + " " + std::to_string(status));
         }
         busy_ = false;
@@ -279,6 +282,8 @@ struct StepResult {
     long rss_mib;
     std::uint64_t errors;
     std::string first_error;
+    double generator_cpu_percent = 0;  // this program's own share: it runs on the same cores
+    std::string p99_by_label;
 };
 
 std::vector<std::string> load_sessions(const std::string& dir) {
@@ -322,25 +327,32 @@ StepResult run_clients(const Options& o, int port, pid_t pid, const std::vector<
     }
     std::thread loop([&] { ioc.run(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
-    const double cpu0 = cpu_seconds(pid);
+    const double cpu0 = cpu_seconds(pid), own0 = cpu_seconds(::getpid());
     const auto t0 = Clock::now();
     measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     measuring = false;
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = cpu_seconds(pid) - cpu0;
+    const double cpu = cpu_seconds(pid) - cpu0, own = cpu_seconds(::getpid()) - own0;
     const long rss = rss_kib(pid);
     net::post(ioc, [&] {
         for (auto& c : all) c->stop();
     });
     loop.join();
-    StepResult r{clients, 0, 0, 0, 0, rss / 1024, stats.errors, ""};
+    StepResult r{clients, 0, 0, 0, 0, rss / 1024, stats.errors, "", 0, ""};
     // The samples are written by the loop thread only, which has ended.
     r.per_second = static_cast<double>(stats.latency_ms.size()) / elapsed;
     std::vector<double> samples(stats.latency_ms.begin(), stats.latency_ms.end());
     r.p50 = percentile(samples, 0.5);
     r.p99 = percentile(samples, 0.99);
     r.cpu_percent = 100 * cpu / elapsed;
+    r.generator_cpu_percent = 100 * own / elapsed;
+    for (const auto& [label, ms] : stats.by_label) {
+        char part[64];
+        std::snprintf(part, sizeof part, "%s%s %.1f", r.p99_by_label.empty() ? "" : ", ", label.c_str(),
+                      percentile(std::vector<double>(ms.begin(), ms.end()), 0.99));
+        r.p99_by_label += part;
+    }
     if (!stats.error_kinds.empty())
         r.first_error = stats.error_kinds.begin()->first + " x" + std::to_string(stats.error_kinds.begin()->second);
     return r;
@@ -357,16 +369,25 @@ StepResult run_step(const Options& o, const std::string& binary, bool anchor, in
     return r;
 }
 
+// The machine's one-minute load average: other programs share these cores.
+std::string load_average() {
+    std::ifstream f("/proc/loadavg");
+    std::string one;
+    f >> one;
+    return one;
+}
+
 bool held(const Options& o, const StepResult& r) {
     return r.p99 < o.p99_limit_ms && r.errors * 1000 <= static_cast<std::uint64_t>(r.per_second * o.seconds);
 }
 
 void print_step(const Options& o, const char* label, const StepResult& r) {
     std::printf("  %-7s %5d clients  %8.0f req/s  p50 %6.2f ms  p99 %7.2f ms  server CPU %5.1f %%  RSS %4ld MiB"
-                "  errors %llu%s%s  %s\n",
-                label, r.clients, r.per_second, r.p50, r.p99, r.cpu_percent, r.rss_mib,
+                "  generator CPU %5.1f %%  errors %llu%s%s  %s\n"
+                "          p99 by endpoint (ms): %s; load average %s\n",
+                label, r.clients, r.per_second, r.p50, r.p99, r.cpu_percent, r.rss_mib, r.generator_cpu_percent,
                 static_cast<unsigned long long>(r.errors), r.first_error.empty() ? "" : " first: ", r.first_error.c_str(),
-                held(o, r) ? "held" : "NOT held");
+                held(o, r) ? "held" : "NOT held", r.p99_by_label.c_str(), load_average().c_str());
     std::fflush(stdout);
 }
 
@@ -448,8 +469,8 @@ void endpoints_alone(const Options& o, std::map<std::string, double>& server_rat
         if (tasks[k].label == std::string("unread")) continue;  // the same request as "conversation"
         auto r = run_alone(o, server.port(), sessions, k, 32);
         server_rates[tasks[k].label] = r.per_second;
-        std::printf("  server  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu\n", tasks[k].label, r.per_second, r.p99,
-                    static_cast<unsigned long long>(r.errors));
+        std::printf("  server  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu  (load average %s)\n", tasks[k].label,
+                    r.per_second, r.p99, static_cast<unsigned long long>(r.errors), load_average().c_str());
         if (anchor) {
             auto a = run_alone(o, anchor->port(), sessions, k, 32);
             anchor_rates[tasks[k].label] = a.per_second;
