@@ -11,7 +11,6 @@
 
 #include "app.hpp"
 #include "json_text.hpp"
-#include "store/conversation_answers.hpp"
 #include "server_process.hpp"
 
 namespace brisel {
@@ -91,7 +90,7 @@ TEST_F(ConversationAnswer, ListsMessagesAfterTheCursorWithAttachmentsInOrder) {
 TEST_F(ConversationAnswer, AKeptWholeConversationFollowsEveryChange) {
     const std::string room = "dm-alice-bob";
     auto polled = [&] {
-        auto kept = conversation_answers::find(app->db, room);
+        auto kept = app->chat.kept_whole(room);
         return kept ? *kept : std::string("<none kept>");
     };
     app->chat.add(room, "alice", "one", std::nullopt, std::nullopt, "10:00");
@@ -114,9 +113,6 @@ TEST_F(ConversationAnswer, AKeptWholeConversationFollowsEveryChange) {
         EXPECT_EQ(app->chat.list(room, 0), step.answer) << step.what;
         EXPECT_EQ(polled(), step.answer) << step.what;
     }
-    // Another database never sees this one's answers, and closing drops them.
-    app->close();
-    EXPECT_EQ(polled(), "<none kept>");
 }
 
 long file_size(const std::string& path) {

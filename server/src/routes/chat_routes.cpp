@@ -3,7 +3,6 @@
 #include "routes/cursor.hpp"
 #include "routes/handlers.hpp"
 #include "routes/room_access.hpp"
-#include "store/conversation_answers.hpp"
 #include "text.hpp"
 
 namespace brisel {
@@ -12,7 +11,7 @@ void chat_read(App& app, Request& req, const Reply& reply) {
     Room room = require_room(app, req);
     const std::int64_t after = after_cursor(req);
     if (after == 0) {
-        if (auto kept = conversation_answers::find(app.db, room.id)) {
+        if (auto kept = app.chat.kept_whole(room.id)) {
             Response r;
             r.body = std::move(kept);  // shared with every other poll until the room changes
             return reply(std::move(r));

@@ -1,7 +1,6 @@
 #include "store/chat_store.hpp"
 
 #include "json_text.hpp"
-#include "store/conversation_answers.hpp"
 #include "text.hpp"
 
 namespace brisel {
@@ -23,7 +22,7 @@ ojson ChatStore::add(const std::string& room, const std::string& name, const std
                      const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
                      const std::string& time) {
     auto lock = db_.lock();
-    conversation_answers::drop(db_, room);
+    answers_.drop(room);
     Db::Unsynced unsynced(db_);
     Db::Tx tx(db_);
     std::int64_t id = 0;
@@ -81,13 +80,13 @@ std::string ChatStore::list(const std::string& room, std::int64_t after) {
     out += "],\"last_id\":";
     append_json_integer(out, last_id);
     out += '}';
-    if (after == 0) conversation_answers::keep(db_, room, std::make_shared<const std::string>(out));
+    if (after == 0) answers_.keep(room, std::make_shared<const std::string>(out));
     return out;
 }
 
 DeleteMessage ChatStore::remove(const std::string& room, std::int64_t id, const std::string& name) {
     auto lock = db_.lock();
-    conversation_answers::drop(db_, room);
+    answers_.drop(room);
     auto s = db_.prepare("SELECT name FROM messages WHERE room = ? AND id = ?");
     s.bind(1, room).bind(2, id);
     if (!s.step()) return DeleteMessage::not_found;
@@ -100,7 +99,7 @@ DeleteMessage ChatStore::remove(const std::string& room, std::int64_t id, const 
 
 std::int64_t ChatStore::clear(const std::string& room, const std::string& name) {
     auto lock = db_.lock();
-    conversation_answers::drop(db_, room);
+    answers_.drop(room);
     auto d = db_.prepare("DELETE FROM messages WHERE room = ? AND name = ?");
     d.bind(1, room).bind(2, name);
     d.run();

@@ -1,25 +1,28 @@
 #pragma once
 // Whole-conversation answers (GET /chat/{room}?after=0, which every open conversation polls
-// every second or two) kept as the very text sent, until the conversation changes. They are
-// filled and dropped with the database lock held, so none outlives a change; a lookup takes
-// only this cache's own lock. Entries belong to one database and go when it closes; their
-// total size is bounded.
+// every second or two) kept as the very text sent, until the conversation changes. The chat
+// store fills and drops them with the database lock held, so none outlives a change; a lookup
+// takes only this cache's own lock. Their total size is bounded.
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace brisel {
 
-class Db;
+class ConversationAnswers {
+public:
+    static constexpr std::size_t kBudgetBytes = 32u << 20;
 
-namespace conversation_answers {
+    std::shared_ptr<const std::string> find(const std::string& room) const;
+    void keep(const std::string& room, std::shared_ptr<const std::string> answer);
+    void drop(const std::string& room);
 
-constexpr std::size_t kBudgetBytes = 32u << 20;
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> by_room_;
+    std::size_t bytes_ = 0;
+};
 
-std::shared_ptr<const std::string> find(const Db& db, const std::string& room);
-void keep(const Db& db, const std::string& room, std::shared_ptr<const std::string> answer);
-void drop(const Db& db, const std::string& room);
-void drop_all(const Db& db);
-
-}  // namespace conversation_answers
 }  // namespace brisel

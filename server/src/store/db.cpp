@@ -7,8 +7,6 @@
 
 #include <stdexcept>
 
-#include "store/conversation_answers.hpp"
-
 namespace brisel {
 
 Stmt::~Stmt() {
@@ -157,7 +155,6 @@ void Db::checkpoint_loop() {
 
 void Db::close() {
     stop_checkpoints();
-    conversation_answers::drop_all(*this);
     for (auto& [sql, s] : cache_) sqlite3_finalize(s);
     cache_.clear();
     if (log_fd_ >= 0) ::close(log_fd_);

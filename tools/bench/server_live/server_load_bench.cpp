@@ -1,6 +1,8 @@
 // N signed-in clients at the web content's polling plan against one brisel-server, stepping N
 // up until p99 reaches 50 ms, side by side with the anchor server (the one before this work)
 // on the same data and the same generator. Then every endpoint of the plan alone, closed-loop.
+// Each step also prints p99 per endpoint, this generator's own CPU share and the machine's load
+// average: the generator and other programs share the server's cores.
 //
 // Each client has one friend (clients 2k and 2k+1), an open conversation with them, and one
 // keep-alive connection. Its loops are chained like the web content's: the next round of a
