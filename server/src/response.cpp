@@ -8,9 +8,9 @@ OpenFile::~OpenFile() {
     if (fd >= 0) ::close(fd);
 }
 
-Response Response::json(int status, const ojson& value) {
-    return raw_json(status, value.dump(-1, ' ', false, ojson::error_handler_t::replace));
-}
+std::string dump_answer(const ojson& value) { return value.dump(-1, ' ', false, ojson::error_handler_t::replace); }
+
+Response Response::json(int status, const ojson& value) { return raw_json(status, dump_answer(value)); }
 
 Response Response::raw_json(int status, std::string text) {
     Response r;

@@ -27,6 +27,9 @@ struct FileSlice {
     std::uint64_t length = 0;
 };
 
+// The JSON text of an answer: compact, UTF-8 kept, broken UTF-8 replaced rather than refused.
+std::string dump_answer(const ojson& value);
+
 struct Response {
     int status = 200;
     std::string content_type = "application/json";

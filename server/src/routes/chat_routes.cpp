@@ -9,7 +9,15 @@ namespace brisel {
 
 void chat_read(App& app, Request& req, const Reply& reply) {
     Room room = require_room(app, req);
-    reply(Response::json(200, app.chat.list(room.id, after_cursor(req))));
+    const std::int64_t after = after_cursor(req);
+    if (after == 0) {
+        if (auto kept = app.chat.kept_whole(room.id)) {
+            Response r;
+            r.body = std::move(kept);  // shared with every other poll until the room changes
+            return reply(std::move(r));
+        }
+    }
+    reply(Response::raw_json(200, app.chat.list(room.id, after)));
 }
 
 void chat_send(App& app, Request& req, const Reply& reply) {

@@ -1,5 +1,6 @@
 #include "store/chat_store.hpp"
 
+#include "json_text.hpp"
 #include "text.hpp"
 
 namespace brisel {
@@ -21,6 +22,7 @@ ojson ChatStore::add(const std::string& room, const std::string& name, const std
                      const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
                      const std::string& time) {
     auto lock = db_.lock();
+    answers_.drop(room);
     Db::Unsynced unsynced(db_);
     Db::Tx tx(db_);
     std::int64_t id = 0;
@@ -46,29 +48,45 @@ ojson ChatStore::add(const std::string& room, const std::string& name, const std
                         launch_json ? &*launch_json : nullptr);
 }
 
-ojson ChatStore::list(const std::string& room, std::int64_t after) {
+std::string ChatStore::list(const std::string& room, std::int64_t after) {
     auto lock = db_.lock();
-    ojson messages = ojson::array();
-    auto s = db_.prepare(
-        "SELECT id, name, text, time, file, launch FROM messages WHERE room = ? AND id > ? ORDER BY id");
+    std::string out = "{\"messages\":[";
+    static const std::string kList =
+        "SELECT id, name, text, time, file, launch FROM messages WHERE room = ? AND id > ? ORDER BY id";
+    auto s = db_.prepare(kList);
     s.bind(1, room).bind(2, after);
+    bool first = true;
     while (s.step()) {
-        std::string file = s.text(4), launch = s.text(5);
-        messages.push_back(message_json(s.integer(0), s.text(1), s.text(2), s.text(3),
-                                        s.is_null(4) ? nullptr : &file, s.is_null(5) ? nullptr : &launch));
+        out += first ? "{\"id\":" : ",{\"id\":";
+        first = false;
+        append_json_integer(out, s.integer(0));
+        out += ",\"name\":";
+        append_json_string(out, s.view(1));
+        out += ",\"text\":";
+        append_json_string(out, s.view(2));
+        out += ",\"time\":";
+        append_json_string(out, s.view(3));
+        // Attachments are JSON the server wrote itself; printed again as the messages' JSON
+        // always printed them.
+        if (!s.is_null(4)) out += ",\"file\":" + dump_answer(ojson::parse(s.view(4), nullptr, false));
+        if (!s.is_null(5)) out += ",\"launch\":" + dump_answer(ojson::parse(s.view(5), nullptr, false));
+        out += '}';
     }
     std::int64_t last_id = 0;
-    auto c = db_.prepare("SELECT last_id FROM room_counters WHERE room = ?");
+    static const std::string kLast = "SELECT last_id FROM room_counters WHERE room = ?";
+    auto c = db_.prepare(kLast);
     c.bind(1, room);
     if (c.step()) last_id = c.integer(0);
-    ojson out = ojson::object();
-    out["messages"] = std::move(messages);
-    out["last_id"] = last_id;
+    out += "],\"last_id\":";
+    append_json_integer(out, last_id);
+    out += '}';
+    if (after == 0) answers_.keep(room, std::make_shared<const std::string>(out));
     return out;
 }
 
 DeleteMessage ChatStore::remove(const std::string& room, std::int64_t id, const std::string& name) {
     auto lock = db_.lock();
+    answers_.drop(room);
     auto s = db_.prepare("SELECT name FROM messages WHERE room = ? AND id = ?");
     s.bind(1, room).bind(2, id);
     if (!s.step()) return DeleteMessage::not_found;
@@ -81,6 +99,7 @@ DeleteMessage ChatStore::remove(const std::string& room, std::int64_t id, const 
 
 std::int64_t ChatStore::clear(const std::string& room, const std::string& name) {
     auto lock = db_.lock();
+    answers_.drop(room);
     auto d = db_.prepare("DELETE FROM messages WHERE room = ? AND name = ?");
     d.bind(1, room).bind(2, name);
     d.run();

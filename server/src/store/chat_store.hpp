@@ -5,6 +5,7 @@
 #include <string>
 
 #include "response.hpp"
+#include "store/conversation_answers.hpp"
 #include "store/db.hpp"
 
 namespace brisel {
@@ -21,8 +22,12 @@ public:
     ojson add(const std::string& room, const std::string& name, const std::string& text,
               const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
               const std::string& time);
-    // {"messages": [...], "last_id": N} for ids above `after`.
-    ojson list(const std::string& room, std::int64_t after);
+    // {"messages": [...], "last_id": N} for ids above `after`, as the JSON text of the answer:
+    // every open conversation polls it whole, so it is written straight from the rows.
+    std::string list(const std::string& room, std::int64_t after);
+    // The whole conversation (after 0) as the last list wrote it, while the room has not
+    // changed since; null otherwise.
+    std::shared_ptr<const std::string> kept_whole(const std::string& room) const { return answers_.find(room); }
     DeleteMessage remove(const std::string& room, std::int64_t id, const std::string& name);
     std::int64_t clear(const std::string& room, const std::string& name);
     void mark_read(const std::string& room, const std::string& name, std::int64_t last_id);
@@ -30,6 +35,7 @@ public:
 
 private:
     Db& db_;
+    ConversationAnswers answers_;
 };
 
 }  // namespace brisel

@@ -51,6 +51,11 @@ std::string Stmt::text(int col) const {
     int n = sqlite3_column_bytes(s_, col);
     return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
 }
+std::string_view Stmt::view(int col) const {
+    const unsigned char* p = sqlite3_column_text(s_, col);
+    int n = sqlite3_column_bytes(s_, col);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string_view();
+}
 bool Stmt::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
 
 Db::~Db() { close(); }
@@ -85,6 +90,7 @@ std::optional<std::string> Db::open(const std::string& path, bool sync_full) {
         exec(sync_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
         exec("PRAGMA cache_size=-65536");
+        if (!path.empty() && path != ":memory:") start_checkpoints();
     } catch (const std::exception& e) {
         close();
         return std::string(e.what());
@@ -92,7 +98,63 @@ std::optional<std::string> Db::open(const std::string& path, bool sync_full) {
     return std::nullopt;
 }
 
+void Db::start_checkpoints() {
+    exec("PRAGMA wal_autocheckpoint=0");
+    sqlite3_wal_hook(db_, &Db::on_commit, this);
+    checkpoint_stop_ = false;
+    checkpointer_ = std::thread([this] { checkpoint_loop(); });
+}
+
+void Db::stop_checkpoints() {
+    if (!checkpointer_.joinable()) return;
+    {
+        std::lock_guard guard(checkpoint_mutex_);
+        checkpoint_stop_ = true;
+    }
+    checkpoint_wake_.notify_one();
+    checkpointer_.join();
+}
+
+// Called inside each commit, with the connection's lock held: only asks for a checkpoint.
+int Db::on_commit(void* self, sqlite3*, const char*, int pages) {
+    if (pages < kCheckpointPages) return SQLITE_OK;
+    auto* db = static_cast<Db*>(self);
+    {
+        std::lock_guard guard(db->checkpoint_mutex_);
+        db->checkpoint_wanted_ = true;
+    }
+    db->checkpoint_wake_.notify_one();
+    return SQLITE_OK;
+}
+
+void Db::checkpoint_loop() {
+    sqlite3* own = nullptr;
+    for (;;) {
+        {
+            std::unique_lock guard(checkpoint_mutex_);
+            checkpoint_wake_.wait(guard, [this] { return checkpoint_wanted_ || checkpoint_stop_; });
+            if (checkpoint_stop_) break;
+            checkpoint_wanted_ = false;
+        }
+        if (!own) {
+            if (sqlite3_open_v2(path_.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                sqlite3_close(own);
+                own = nullptr;
+                continue;
+            }
+            // The checkpoint syncs the log before copying it and the database after, as the
+            // main connection's own checkpoints did.
+            sqlite3_exec(own, sync_full_ ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                         nullptr);
+        }
+        // Passive: copies what no reader still needs, never waits for nor blocks the main connection.
+        sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    if (own) sqlite3_close(own);
+}
+
 void Db::close() {
+    stop_checkpoints();
     for (auto& [sql, s] : cache_) sqlite3_finalize(s);
     cache_.clear();
     if (log_fd_ >= 0) ::close(log_fd_);

@@ -1,10 +1,12 @@
 #pragma once
 // A thin SQLite wrapper: one connection, one lock, cached prepared statements.
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 struct sqlite3;
@@ -31,6 +33,7 @@ public:
     std::int64_t integer(int col) const;
     double real(int col) const;
     std::string text(int col) const;
+    std::string_view view(int col) const;  // valid until the next step or reset
     bool is_null(int col) const;
 
 private:
@@ -87,7 +90,17 @@ public:
     [[noreturn]] void fail(const char* what) const;
     sqlite3* handle() const { return db_; }
 
+    // Copies the write-ahead log back into the database once it holds this many pages.
+    static constexpr int kCheckpointPages = 1000;
+
 private:
+    // Checkpoints run on a thread of their own with a connection of their own: run inside a
+    // commit (SQLite's default) they sync the disk twice while every query waits on the lock.
+    void start_checkpoints();
+    void stop_checkpoints();
+    void checkpoint_loop();
+    static int on_commit(void* self, sqlite3*, const char*, int pages);
+
     sqlite3* db_ = nullptr;
     bool sync_full_ = true;
     std::string path_;
@@ -95,6 +108,11 @@ private:
     int log_fd_ = -1;
     std::mutex mutex_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
+
+    std::thread checkpointer_;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_wake_;
+    bool checkpoint_wanted_ = false, checkpoint_stop_ = false;
 };
 
 }  // namespace brisel

@@ -8,7 +8,7 @@ namespace brisel {
 namespace {
 
 // Writing every use back would put a database write on every request; a session's stored
-// last use may lag by this much, which a restart can cost it at most.
+// last use may lag by this much, which a restart (or a crash of the machine) can cost it at most.
 constexpr double kWriteBackAfter = 60;
 
 std::string hex(const unsigned char* bytes, std::size_t n) {
@@ -98,6 +98,9 @@ std::optional<std::string> SessionsStore::user_of(const std::string& token, doub
     }
     if (write_back) {
         auto lock = db_.lock();
+        // The stored last use is allowed to lag anyway: it must not wait for the disk (with
+        // every other query behind it), as thousands of sessions each write it once a minute.
+        Db::Unsynced unsynced(db_);
         db_.prepare("UPDATE sessions SET last_used = ? WHERE token_hash = ?").bind(1, *write_back).bind(2, hash).run();
     }
     return user;

@@ -1,6 +1,8 @@
 // N signed-in clients at the web content's polling plan against one brisel-server, stepping N
 // up until p99 reaches 50 ms, side by side with the anchor server (the one before this work)
 // on the same data and the same generator. Then every endpoint of the plan alone, closed-loop.
+// Each step also prints p99 per endpoint, this generator's own CPU share and the machine's load
+// average: the generator and other programs share the server's cores.
 //
 // Each client has one friend (clients 2k and 2k+1), an open conversation with them, and one
 // keep-alive connection. Its loops are chained like the web content's: the next round of a
@@ -12,13 +14,16 @@
 // Accounts are made once, straight through the server's own stores (an Argon2id hash per
 // account over HTTP would cost minutes), into a template data folder kept between runs;
 // every step starts its server on a fresh copy, so conversations never grow across steps.
-// When the server issues sessions, each account signs in once and its session is kept with
-// the template, then sent as "X-Brisel-Session" on every request.
+// Each account gets a session once (through the store as well), kept with the template and
+// sent as "X-Brisel-Session" on every request.
 //
 //   brisel-bench-server-load --work DIR [--server BIN] [--anchor BIN] [--start N] [--step N]
 //                            [--max N] [--seconds S] [--alone-seconds S]
+//   brisel-bench-server-load --work DIR --max N --copy-to DATA       (a data folder to start a server on)
+//   brisel-bench-server-load --work DIR --port P --pid PID --start N  (N clients against that server)
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +41,7 @@
 #include "bench_support.hpp"
 #include "password.hpp"
 #include "server_process.hpp"
+#include "text.hpp"
 
 using namespace brisel;
 using namespace brisel::bench;
@@ -48,6 +54,10 @@ struct Options {
     int start = 500, step = 500, max = 5000;
     double seconds = 15, warmup = 5, alone_seconds = 5;
     double p99_limit_ms = 50;
+    // A server started by someone else (to watch it with a profiler): only the plan at --start
+    // clients is run against it, on a copy of the template made with --copy-to beforehand.
+    int port = 0, pid = 0;
+    std::string copy_to;
 };
 
 std::string name_of(int i) {
@@ -129,6 +139,7 @@ struct Task {
 
 struct Stats {
     std::vector<float> latency_ms;
+    std::map<std::string, std::vector<float>> by_label;  // the same samples, per endpoint
     std::uint64_t errors = 0;
     std::map<std::string, std::uint64_t> error_kinds;
     void error(const std::string& kind) {
@@ -213,6 +224,7 @@ private:
         const unsigned status = res_->get().result_int();
         if (measuring_) {
             stats_.latency_ms.push_back(static_cast<float>(ms));
+            stats_.by_label[tasks_[current_].label].push_back(static_cast<float>(ms));
             if (status != 200) stats_.error(std::string(tasks_[current_].label) + " " + std::to_string(status));
         }
         busy_ = false;
@@ -272,6 +284,8 @@ struct StepResult {
     long rss_mib;
     std::uint64_t errors;
     std::string first_error;
+    double generator_cpu_percent = 0;  // this program's own share: it runs on the same cores
+    std::string p99_by_label;
 };
 
 std::vector<std::string> load_sessions(const std::string& dir) {
@@ -281,37 +295,26 @@ std::vector<std::string> load_sessions(const std::string& dir) {
     return out;
 }
 
-// Signs every account in once when the server hands out sessions; keeps them with the template.
+// One session per account, opened straight through the server's own store (as the template's
+// accounts are made): signing thousands in over HTTP costs an Argon2id check each, minutes on
+// this machine. Kept with the template; the anchor ignores the header it does not know.
 void ensure_sessions(const Options& o, int clients) {
     const std::string dir = o.work + "/template";
     if (static_cast<int>(load_sessions(dir).size()) >= clients) return;
-    test::ServerProcess server({"--threads", "2"}, dir, o.server);
-    HttpConnection c(server.port());
+    Config cfg;
+    cfg.data_dir = dir;
+    cfg.sync_full = false;
+    App app(cfg);
+    if (auto err = app.open()) throw std::runtime_error(*err);
     std::vector<std::string> sessions;
-    for (int i = 0; i < clients; ++i) {
-        for (;;) {
-            auto res = c.request(http::verb::post, "/friends/register",
-                                 R"({"name":")" + name_of(i) + R"(","password":"bench","mode":"signin"})",
-                                 "application/json");
-            if (res.result_int() == 503) continue;  // hashing queue full: try again
-            auto j = ojson::parse(res.body(), nullptr, false);
-            if (!j.is_object() || !j.contains("session")) {
-                if (i == 0) return;  // this server issues no sessions: nothing to keep
-                throw std::runtime_error("sign-in of " + name_of(i) + " answered " + res.body());
-            }
-            sessions.push_back(j["session"].get<std::string>());
-            break;
-        }
-        if (i == 0) std::printf("the server issues sessions: signing %d accounts in once\n", clients);
-    }
+    for (int i = 0; i < clients; ++i) sessions.push_back(app.sessions.open(name_of(i), now_seconds()));
+    app.close();
     std::ofstream out(dir + "/bench-sessions");
     for (const auto& s : sessions) out << s << "\n";
 }
 
-StepResult run_step(const Options& o, const std::string& binary, bool anchor, int clients) {
-    const std::string data = fresh_copy(o, anchor ? "anchor" : "server", anchor);
-    test::ServerProcess server({"--threads", "2"}, data, binary);
-    const auto sessions = load_sessions(data);
+// N clients at the plan against the server at `port` (process `pid`), measured after the warm-up.
+StepResult run_clients(const Options& o, int port, pid_t pid, const std::vector<std::string>& sessions, int clients) {
     net::io_context ioc(1);
     Stats stats;
     stats.latency_ms.reserve(static_cast<std::size_t>(clients * plan_rate_per_client() * (o.seconds + 2)));
@@ -319,36 +322,61 @@ StepResult run_step(const Options& o, const std::string& binary, bool anchor, in
     std::mt19937 rng(7);
     std::vector<std::shared_ptr<Client>> all;
     for (int i = 0; i < clients; ++i) {
-        auto c = std::make_shared<Client>(ioc, server.port(), i, i < static_cast<int>(sessions.size()) ? sessions[i] : "",
+        auto c = std::make_shared<Client>(ioc, port, i, i < static_cast<int>(sessions.size()) ? sessions[i] : "",
                                           stats, measuring);
         c->start(rng, plan_for(i));
         all.push_back(std::move(c));
     }
     std::thread loop([&] { ioc.run(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
-    const double cpu0 = cpu_seconds(server.pid());
+    const double cpu0 = cpu_seconds(pid), own0 = cpu_seconds(::getpid());
     const auto t0 = Clock::now();
     measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     measuring = false;
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = cpu_seconds(server.pid()) - cpu0;
-    const long rss = rss_kib(server.pid());
+    const double cpu = cpu_seconds(pid) - cpu0, own = cpu_seconds(::getpid()) - own0;
+    const long rss = rss_kib(pid);
     net::post(ioc, [&] {
         for (auto& c : all) c->stop();
     });
     loop.join();
-    StepResult r{clients, 0, 0, 0, 0, rss / 1024, stats.errors, ""};
+    StepResult r{clients, 0, 0, 0, 0, rss / 1024, stats.errors, "", 0, ""};
     // The samples are written by the loop thread only, which has ended.
     r.per_second = static_cast<double>(stats.latency_ms.size()) / elapsed;
     std::vector<double> samples(stats.latency_ms.begin(), stats.latency_ms.end());
     r.p50 = percentile(samples, 0.5);
     r.p99 = percentile(samples, 0.99);
     r.cpu_percent = 100 * cpu / elapsed;
+    r.generator_cpu_percent = 100 * own / elapsed;
+    for (const auto& [label, ms] : stats.by_label) {
+        char part[64];
+        std::snprintf(part, sizeof part, "%s%s %.1f", r.p99_by_label.empty() ? "" : ", ", label.c_str(),
+                      percentile(std::vector<double>(ms.begin(), ms.end()), 0.99));
+        r.p99_by_label += part;
+    }
     if (!stats.error_kinds.empty())
         r.first_error = stats.error_kinds.begin()->first + " x" + std::to_string(stats.error_kinds.begin()->second);
+    return r;
+}
+
+StepResult run_step(const Options& o, const std::string& binary, bool anchor, int clients) {
+    const std::string data = fresh_copy(o, anchor ? "anchor" : "server", anchor);
+    StepResult r;
+    {
+        test::ServerProcess server({"--threads", "2"}, data, binary);
+        r = run_clients(o, server.port(), server.pid(), load_sessions(data), clients);
+    }
     fs::remove_all(data);
     return r;
+}
+
+// The machine's one-minute load average: other programs share these cores.
+std::string load_average() {
+    std::ifstream f("/proc/loadavg");
+    std::string one;
+    f >> one;
+    return one;
 }
 
 bool held(const Options& o, const StepResult& r) {
@@ -357,10 +385,11 @@ bool held(const Options& o, const StepResult& r) {
 
 void print_step(const Options& o, const char* label, const StepResult& r) {
     std::printf("  %-7s %5d clients  %8.0f req/s  p50 %6.2f ms  p99 %7.2f ms  server CPU %5.1f %%  RSS %4ld MiB"
-                "  errors %llu%s%s  %s\n",
-                label, r.clients, r.per_second, r.p50, r.p99, r.cpu_percent, r.rss_mib,
+                "  generator CPU %5.1f %%  errors %llu%s%s  %s\n"
+                "          p99 by endpoint (ms): %s; load average %s\n",
+                label, r.clients, r.per_second, r.p50, r.p99, r.cpu_percent, r.rss_mib, r.generator_cpu_percent,
                 static_cast<unsigned long long>(r.errors), r.first_error.empty() ? "" : " first: ", r.first_error.c_str(),
-                held(o, r) ? "held" : "NOT held");
+                held(o, r) ? "held" : "NOT held", r.p99_by_label.c_str(), load_average().c_str());
     std::fflush(stdout);
 }
 
@@ -442,8 +471,8 @@ void endpoints_alone(const Options& o, std::map<std::string, double>& server_rat
         if (tasks[k].label == std::string("unread")) continue;  // the same request as "conversation"
         auto r = run_alone(o, server.port(), sessions, k, 32);
         server_rates[tasks[k].label] = r.per_second;
-        std::printf("  server  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu\n", tasks[k].label, r.per_second, r.p99,
-                    static_cast<unsigned long long>(r.errors));
+        std::printf("  server  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu  (load average %s)\n", tasks[k].label,
+                    r.per_second, r.p99, static_cast<unsigned long long>(r.errors), load_average().c_str());
         if (anchor) {
             auto a = run_alone(o, anchor->port(), sessions, k, 32);
             anchor_rates[tasks[k].label] = a.per_second;
@@ -470,6 +499,9 @@ Options parse(int argc, char** argv) {
         else if (k == "--seconds") o.seconds = std::stod(v);
         else if (k == "--warmup") o.warmup = std::stod(v);
         else if (k == "--alone-seconds") o.alone_seconds = std::stod(v);
+        else if (k == "--port") o.port = std::stoi(v);
+        else if (k == "--pid") o.pid = std::stoi(v);
+        else if (k == "--copy-to") o.copy_to = v;
         else throw std::runtime_error("unknown option " + k);
     }
     if (o.work.empty()) throw std::runtime_error("--work DIR is required");
@@ -486,6 +518,15 @@ int main(int argc, char** argv) try {
     const int accounts = (o.max + 1) / 2 * 2;  // whole pairs of friends
     seed_template(o.work + "/template", accounts);
     ensure_sessions(o, accounts);
+    if (!o.copy_to.empty()) {
+        fs::remove_all(o.copy_to);
+        fs::copy(o.work + "/template", o.copy_to, fs::copy_options::recursive);
+        return 0;
+    }
+    if (o.port > 0) {
+        print_step(o, "given", run_clients(o, o.port, o.pid, load_sessions(o.work + "/template"), o.start));
+        return 0;
+    }
     std::printf("polling plan: %.2f requests/s per client; step %d..%d by %d, %.0f s measured after %.0f s warm-up;"
                 " held = p99 < %.0f ms and errors <= 0.1 %%\n",
                 plan_rate_per_client(), o.start, o.max, o.step, o.seconds, o.warmup, o.p99_limit_ms);
