@@ -55,17 +55,21 @@ export class PresenterRelay {
     this.timer = undefined;
   }
 
+  /** A picture of the stream, or null when none could be taken; never rejects. */
+  private async picture(target: PresenterRelayTarget): Promise<Blob | null> {
+    try {
+      return await this.options.source.snapshot(target.stream, target.quality);
+    } catch {
+      return null;
+    }
+  }
+
   private start(target: PresenterRelayTarget): void {
     const generation = this.generation;
     let failedOnce = false;
-    const step = async (): Promise<void> => {
+    const step = async (next: Promise<Blob | null>): Promise<void> => {
       this.timer = undefined;
-      let picture: Blob | null = null;
-      try {
-        picture = await this.options.source.snapshot(target.stream, target.quality);
-      } catch {
-        picture = null;
-      }
+      const picture = await next;
       if (generation !== this.generation) return;
       if (picture) {
         const published = await postFrame(this.options.request, target.room, target.presenter, picture);
@@ -75,8 +79,11 @@ export class PresenterRelay {
           this.options.onPublishFailed();
         }
       }
-      this.timer = setTimeout(() => void step(), RELAY_PAUSE_MS);
+      // The next picture is taken and encoded during the pause, so the pause is not added to
+      // the time a picture takes: still one upload at most per pause plus the upload itself.
+      const following = this.picture(target);
+      this.timer = setTimeout(() => void step(following), RELAY_PAUSE_MS);
     };
-    this.timer = setTimeout(() => void step(), RELAY_START_DELAY_MS);
+    this.timer = setTimeout(() => void step(this.picture(target)), RELAY_START_DELAY_MS);
   }
 }

@@ -384,7 +384,21 @@ describe('frame relay, presenter', () => {
       [2533, '/screen/r-ann-bob/ann', 'image/jpeg'],
       [2566, '/screen/r-ann-bob/ann', 'image/jpeg'],
     ]);
-    expect(kit.source.snapshots).toEqual(['480p', '480p', '480p']);
+    // The fourth picture is already being taken during the pause after the third upload.
+    expect(kit.source.snapshots).toEqual(['480p', '480p', '480p', '480p']);
+  });
+
+  it('a picture that takes 30 ms to encode is taken during the pause, so uploads stay 33 ms apart', async () => {
+    const kit = setup();
+    kit.source.snapshot = (_stream, quality) =>
+      new Promise((resolve) => {
+        kit.source.snapshots.push(quality);
+        setTimeout(() => resolve(new Blob([JPEG], { type: 'image/jpeg' })), 30);
+      });
+    const start = Date.now();
+    await presenting(kit, '480p');
+    await vi.advanceTimersByTimeAsync(2500 + 30 + 33 * 2);
+    expect(kit.server.posts().map((p) => p.at - start)).toEqual([2530, 2563, 2596]);
   });
 
   it('a quality change pauses the relay for 2500 ms and resumes at the new preset', async () => {
