@@ -18,7 +18,7 @@
 // sent as "X-Brisel-Session" on every request.
 //
 //   brisel-bench-server-load --work DIR [--server BIN] [--anchor BIN] [--start N] [--step N]
-//                            [--max N] [--seconds S] [--alone-seconds S]
+//                            [--max N] [--seconds S] [--alone-seconds S] [--alone-connections N]
 //   brisel-bench-server-load --work DIR --max N --copy-to DATA       (a data folder to start a server on)
 //   brisel-bench-server-load --work DIR --port P --pid PID --start N  (N clients against that server)
 #include <sqlite3.h>
@@ -53,6 +53,7 @@ struct Options {
     std::string work, server = BRISEL_SERVER_BINARY, anchor;
     int start = 500, step = 500, max = 5000;
     double seconds = 15, warmup = 5, alone_seconds = 5;
+    int alone_connections = 32;
     double p99_limit_ms = 50;
     // A server started by someone else (to watch it with a profiler): only the plan at --start
     // clients is run against it, on a copy of the template made with --copy-to beforehand.
@@ -469,12 +470,12 @@ void endpoints_alone(const Options& o, std::map<std::string, double>& server_rat
     const auto tasks = plan_for(0);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         if (tasks[k].label == std::string("unread")) continue;  // the same request as "conversation"
-        auto r = run_alone(o, server.port(), sessions, k, 32);
+        auto r = run_alone(o, server.port(), sessions, k, o.alone_connections);
         server_rates[tasks[k].label] = r.per_second;
         std::printf("  server  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu  (load average %s)\n", tasks[k].label,
                     r.per_second, r.p99, static_cast<unsigned long long>(r.errors), load_average().c_str());
         if (anchor) {
-            auto a = run_alone(o, anchor->port(), sessions, k, 32);
+            auto a = run_alone(o, anchor->port(), sessions, k, o.alone_connections);
             anchor_rates[tasks[k].label] = a.per_second;
             std::printf("  anchor  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu\n", tasks[k].label, a.per_second, a.p99,
                         static_cast<unsigned long long>(a.errors));
@@ -499,6 +500,7 @@ Options parse(int argc, char** argv) {
         else if (k == "--seconds") o.seconds = std::stod(v);
         else if (k == "--warmup") o.warmup = std::stod(v);
         else if (k == "--alone-seconds") o.alone_seconds = std::stod(v);
+        else if (k == "--alone-connections") o.alone_connections = std::stoi(v);
         else if (k == "--port") o.port = std::stoi(v);
         else if (k == "--pid") o.pid = std::stoi(v);
         else if (k == "--copy-to") o.copy_to = v;
@@ -533,7 +535,7 @@ int main(int argc, char** argv) try {
     std::fflush(stdout);
 
     std::map<std::string, double> alone_server, alone_anchor;
-    std::printf("every endpoint alone, 32 connections closed-loop, %.0f s each:\n", o.alone_seconds);
+    std::printf("every endpoint alone, %d connections closed-loop, %.0f s each:\n", o.alone_connections, o.alone_seconds);
     endpoints_alone(o, alone_server, alone_anchor);
 
     std::printf("clients at the polling plan:\n");
