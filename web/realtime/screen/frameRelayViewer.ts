@@ -1,5 +1,6 @@
 // The viewer's side of the frame relay: while no live video arrives, fetch the presenter's
 // latest picture and show it when its tag is new.
+import { ChainedLoop } from '../../messaging/loops/chainedLoop';
 import { fetchFrame, type RelayRequest } from './frameRelayRequests';
 import { RELAY_PAUSE_MS } from './frameRelayPresenter';
 
@@ -35,7 +36,8 @@ const PAGE_URLS: ObjectUrls = {
 export class ViewerRelay {
   private target: ViewerRelayTarget | null = null;
   private shown: RelayedPicture | null = null;
-  private timer: ReturnType<typeof setTimeout> | undefined;
+  private loop: ChainedLoop | null = null;
+  /** Bumped on every change of target, so an answer for an older one shows nothing. */
   private generation = 0;
   private readonly urls: ObjectUrls;
 
@@ -52,11 +54,15 @@ export class ViewerRelay {
     const same = target && this.target ? target.room === this.target.room && target.presenter === this.target.presenter : target === this.target;
     if (same) return;
     this.generation += 1;
-    clearTimeout(this.timer);
-    this.timer = undefined;
+    this.loop?.stop();
+    this.loop = null;
     this.target = target;
     this.show(null);
-    if (target) void this.poll(this.generation, target);
+    if (target) {
+      const generation = this.generation;
+      this.loop = new ChainedLoop(() => this.poll(generation, target), RELAY_PAUSE_MS);
+      this.loop.start();
+    }
   }
 
   stop(): void {
@@ -64,11 +70,9 @@ export class ViewerRelay {
   }
 
   private async poll(generation: number, target: ViewerRelayTarget): Promise<void> {
-    this.timer = undefined;
     const frame = await fetchFrame(this.options.request, target.room, target.presenter, this.shown?.tag ?? null, this.options.now);
     if (generation !== this.generation) return;
     if (frame && frame.tag !== this.shown?.tag) this.show({ url: this.urls.create(frame.jpeg), tag: frame.tag });
-    this.timer = setTimeout(() => void this.poll(generation, target), RELAY_PAUSE_MS);
   }
 
   private show(picture: RelayedPicture | null): void {
