@@ -1,5 +1,5 @@
 #pragma once
-// The fifteen handlers of the command table. Each decodes its arguments in the listed order and
+// The handlers of the command tables. Each decodes its arguments in the listed order and
 // calls its subsystem; the adapters live in one file per subsystem (handlers_<subsystem>.cpp).
 #include "native/bridge/command_table.hpp"
 
@@ -26,6 +26,19 @@ Answer remoteControlInputBatch(const Arguments&, const CallContext&);
 // Self-update (handlers_update.cpp)
 Answer checkBriselUpdate(const Arguments&, const CallContext&);
 Answer installBriselUpdate(const Arguments&, const CallContext&);
+
+#if defined(__linux__)
+// Linux media commands (linux/handlers_capture.cpp, linux/handlers_voice.cpp)
+Answer nativeScreenStart(const Arguments&, const CallContext&);
+Answer nativeScreenStop(const Arguments&, const CallContext&);
+Answer voiceSetPrefs(const Arguments&, const CallContext&);
+Answer voiceStartOffer(const Arguments&, const CallContext&);
+Answer voiceStartAnswer(const Arguments&, const CallContext&);
+Answer voiceSetRemoteSdp(const Arguments&, const CallContext&);
+Answer voiceAddRemoteIce(const Arguments&, const CallContext&);
+Answer voiceSetMuted(const Arguments&, const CallContext&);
+Answer voiceHangup(const Arguments&, const CallContext&);
+#endif
 
 // The answer of a command whose subsystem has not landed yet.
 Answer notAvailableYet(const Arguments&);

@@ -38,7 +38,7 @@ void CommandRunner::SerialQueue::push(std::function<void()> task) {
 }
 
 CommandRunner::CommandRunner(Services& services, unsigned probePoolSize)
-    : services_(services), inputLane_(1), probePool_(probePoolSize) {}
+    : services_(services), inputLane_(1), probePool_(probePoolSize), voiceLane_(1) {}
 
 CommandRunner::~CommandRunner() = default;
 
@@ -57,6 +57,9 @@ void CommandRunner::submit(std::string name, std::string argsText, Injected inje
       break;
     case Lane::ProbePool:
       probePool_.push([this, job] { run(*job); });
+      break;
+    case Lane::VoiceSerial:
+      voiceLane_.push([this, job] { run(*job); });
       break;
     case Lane::Worker:
       // A thread per call: commands such as a game download may block for minutes and must not

@@ -1,8 +1,8 @@
 #pragma once
 // Runs command calls off the caller's thread: each call on a worker of its own, the two input
-// commands on one serial lane (batches keep their order and never interleave), the network
-// probe on a small blocking pool. `done` is called exactly once, on the thread that ran the
-// call; the shell hands it back to its UI loop.
+// commands on one serial lane (batches keep their order and never interleave), the voice commands
+// on another, the network probe on a small blocking pool. `done` is called exactly once, on the
+// thread that ran the call; the shell hands it back to its UI loop.
 #include "native/bridge/command_table.hpp"
 
 #include <condition_variable>
@@ -52,6 +52,7 @@ class CommandRunner {
   Services& services_;
   SerialQueue inputLane_;
   SerialQueue probePool_;
+  SerialQueue voiceLane_;
 };
 
 }  // namespace brisel

@@ -27,12 +27,32 @@ constexpr std::array<Command, 15> kTable{{
     {"install_brisel_update", Lane::Worker, installBriselUpdate},
 }};
 
+#if defined(__linux__)
+constexpr std::array<Command, 9> kPlatformTable{{
+    {"native_screen_start", Lane::Worker, nativeScreenStart},
+    {"native_screen_stop", Lane::Worker, nativeScreenStop},
+    {"voice_set_prefs", Lane::VoiceSerial, voiceSetPrefs},
+    {"voice_start_offer", Lane::VoiceSerial, voiceStartOffer},
+    {"voice_start_answer", Lane::VoiceSerial, voiceStartAnswer},
+    {"voice_set_remote_sdp", Lane::VoiceSerial, voiceSetRemoteSdp},
+    {"voice_add_remote_ice", Lane::VoiceSerial, voiceAddRemoteIce},
+    {"voice_set_muted", Lane::VoiceSerial, voiceSetMuted},
+    {"voice_hangup", Lane::VoiceSerial, voiceHangup},
+}};
+#else
+constexpr std::array<Command, 0> kPlatformTable{};
+#endif
+
 }  // namespace
 
 std::span<const Command> commandTable() { return kTable; }
 
+std::span<const Command> platformCommandTable() { return kPlatformTable; }
+
 const Command* findCommand(std::string_view name) {
   for (const Command& command : kTable)
+    if (command.name == name) return &command;
+  for (const Command& command : kPlatformTable)
     if (command.name == name) return &command;
   return nullptr;
 }

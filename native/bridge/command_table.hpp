@@ -1,5 +1,6 @@
 #pragma once
-// The closed table of the fifteen commands the web content can call, and dispatch of one call.
+// The closed table of the fifteen commands the web content can call, the Linux build's media
+// commands beside them, and dispatch of one call.
 // Plain C++ with no GUI: shared by the desktop shell, brisel-cli and the tests.
 #include "native/bridge/answer.hpp"
 #include "native/bridge/arguments.hpp"
@@ -26,7 +27,9 @@ struct CallContext {
 
 // Where a call runs: never on the UI thread. The two input commands share one serial lane so
 // their batches never interleave; the network probe runs on the blocking pool.
-enum class Lane { Worker, InputSerial, ProbePool };
+// The voice commands share a serial lane of their own: a remote description must be applied before
+// the candidates that follow it.
+enum class Lane { Worker, InputSerial, ProbePool, VoiceSerial };
 
 using Handler = Answer (*)(const Arguments&, const CallContext&);
 
@@ -36,9 +39,13 @@ struct Command {
   Handler handler;
 };
 
+// The fifteen commands every build has.
 std::span<const Command> commandTable();
+// The media commands only the Linux build has (its webview cannot capture a screen or hold a
+// WebRTC call): native_screen_start/stop and the seven voice_* commands. Empty elsewhere.
+std::span<const Command> platformCommandTable();
 
-// Exact, case-sensitive lookup; nullptr for a name outside the table.
+// Exact, case-sensitive lookup in both tables; nullptr for a name outside them.
 const Command* findCommand(std::string_view name);
 
 // The bridge's error for a name outside the table.

@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
       },
       Injected{windowHandle, appHandle});
   bridge->attach(content, window->view());
+  // Commands that outlive their call (a screen share, a voice call) reach the page through here.
+  defaultServices().events = [bridge](std::string event, std::string payload) {
+    bridge->emitFromAnyThread(std::move(event), std::move(payload));
+  };
   auto* drops = new DragDropEvents(
       [bridge](const std::string& event, const std::string& payload) { bridge->emit(event, payload); });
   drops->attach(window->view());

@@ -35,8 +35,23 @@ TEST(CommandTable, LanesKeepInputSerialAndProbeOnThePool) {
   EXPECT_EQ(findCommand("detect_games")->lane, Lane::Worker);
 }
 
+TEST(CommandTable, TheLinuxBuildAddsItsMediaCommandsOnly) {
+  std::set<std::string> names;
+  for (const Command& c : platformCommandTable()) names.insert(std::string(c.name));
+#if defined(__linux__)
+  std::set<std::string> expected{"native_screen_start", "native_screen_stop",    "voice_set_prefs",
+                                 "voice_start_offer",   "voice_start_answer",    "voice_set_remote_sdp",
+                                 "voice_add_remote_ice", "voice_set_muted",      "voice_hangup"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(findCommand("voice_set_remote_sdp")->lane, Lane::VoiceSerial);
+  EXPECT_EQ(findCommand("voice_add_remote_ice")->lane, Lane::VoiceSerial);
+#else
+  EXPECT_TRUE(names.empty());
+#endif
+}
+
 TEST(Dispatch, NamesOutsideTheTableAreRefused) {
-  for (const char* name : {"voice_start_offer", "native_screen_start", "Detect_games", "detect_games ", ""}) {
+  for (const char* name : {"voice_call", "native_screen", "Detect_games", "detect_games ", ""}) {
     Answer a = call(name, "{}");
     ASSERT_FALSE(a.ok()) << name;
     EXPECT_EQ(a.errorText(), "Unknown command \"" + std::string(name) + "\".");

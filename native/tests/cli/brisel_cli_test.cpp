@@ -47,9 +47,9 @@ TEST(BriselCli, FailureGoesToStandardErrorWithExitOne) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Command \"launch_game\": argument \"gameId\" is missing.\n");
 
-  CliRun unknown = runCli("invoke voice_hangup");
+  CliRun unknown = runCli("invoke voice_call");
   EXPECT_EQ(unknown.exitCode, 1);
-  EXPECT_EQ(unknown.err, "Unknown command \"voice_hangup\".\n");
+  EXPECT_EQ(unknown.err, "Unknown command \"voice_call\".\n");
 }
 
 TEST(BriselCli, SuccessPrintsTheAnswerAsJson) {
@@ -75,6 +75,16 @@ TEST(BriselCli, WrongUsageExitsTwo) {
   CliRun list = runCli("list");
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_NE(list.out.find("remote_control_input_batch\n"), std::string::npos);
+}
+
+TEST(BriselCli, SessionRunsEachLineInOrderAndKeepsGoingAfterAnError) {
+  CliRun r = runCli("session", "printf '%s\\n' 'stop_game {\"gameId\":7}' '' 'voice_call' "
+                               "'launch_game {}' |");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "{\"command\":\"stop_game\",\"error\":\"Command \\\"stop_game\\\": argument \\\"gameId\\\" must be text.\"}\n"
+            "{\"command\":\"voice_call\",\"error\":\"Unknown command \\\"voice_call\\\".\"}\n"
+            "{\"command\":\"launch_game\",\"error\":\"Command \\\"launch_game\\\": argument \\\"gameId\\\" is missing.\"}\n");
 }
 
 }  // namespace
