@@ -82,6 +82,7 @@ std::optional<std::string> App::open() {
 void App::close() {
     if (hash_pool_) hash_pool_->join();
     if (pool_) pool_->join();
+    log_flush.stop();
     auto lock = db.lock();
     db.close();
 }

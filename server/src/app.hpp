@@ -18,6 +18,7 @@
 #include "store/db.hpp"
 #include "store/files_store.hpp"
 #include "store/games_store.hpp"
+#include "store/group_flush.hpp"
 #include "store/sessions_store.hpp"
 
 namespace brisel {
@@ -35,6 +36,8 @@ public:
 
     const Config cfg;
     Db db;
+    // Acknowledged messages wait here for the disk flush that covers them.
+    GroupFlush log_flush{[this] { db.flush_log(); }};
     AccountsStore accounts{db};
     ChatStore chat{db};
     FilesStore files{db};

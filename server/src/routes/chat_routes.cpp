@@ -40,16 +40,15 @@ void chat_send(App& app, Request& req, const Reply& reply) {
     ojson out = ojson::object();
     out["id"] = message["id"];
     out["message"] = std::move(message);
-    // The message is acknowledged once it is on disk; the flush waits off the I/O threads and
+    // The message is acknowledged once it is on disk. The flush runs off the I/O threads and
     // outside the database lock, and one flush serves every message sent meanwhile.
     auto answer = std::make_shared<Response>(Response::ok(out));
-    if (!app.run_blocking([&app, answer, reply] {
-            app.db.flush_log();
+    app.log_flush.after_flush([answer, reply](bool durable) {
+        if (durable)
             reply(std::move(*answer));
-        })) {
-        app.db.flush_log();
-        reply(std::move(*answer));
-    }
+        else
+            reply(Response::error(500, "The message could not be written to disk."));
+    });
 }
 
 void chat_presence(App& app, Request& req, const Reply& reply) {

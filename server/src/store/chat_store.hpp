@@ -17,7 +17,7 @@ public:
     explicit ChatStore(Db& db) : db_(db) {}
 
     // Stores a message under the room's next id and answers it as the list shows it. The
-    // commit skips its own disk flush: the caller calls Db::flush_log (off the I/O threads)
+    // commit skips its own disk flush: the caller waits for App::log_flush (off the I/O threads)
     // before it tells anyone the message is stored.
     ojson add(const std::string& room, const std::string& name, const std::string& text,
               const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
