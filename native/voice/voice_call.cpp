@@ -20,6 +20,8 @@ constexpr GstClockTime kStateLimit = 5 * GST_SECOND;
 
 std::atomic<unsigned> callNumber{0};
 
+}  // namespace
+
 void ensureGstreamer() {
   static std::once_flag once;
   static std::string problem;
@@ -45,6 +47,8 @@ void ensureGstreamer() {
   });
   if (!problem.empty()) throw VoiceError(problem);
 }
+
+namespace {
 
 // libnice finds no address when loopback is the only interface; then it must be named.
 bool onlyLoopback() {
@@ -175,6 +179,8 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
       " ! webrtcdsp name=dsp probe=" + probe + " delay-agnostic=true"
       " ! volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
+      // webrtcbin holds its input until the call is negotiated; the meter must move meanwhile.
+      " ! queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=100000000"
       " ! audioconvert ! opusenc bitrate=32000 frame-size=10 ! rtpopuspay pt=111"
       " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! webrtc. "
       // The speaker runs from the start on silence, so the echo probe exists before the
@@ -266,10 +272,12 @@ void Call::setLocal(GstWebRTCSessionDescription* description, const char* type) 
     std::lock_guard lock(mutex_);
     mids_ = mediaIds(sdp);
   }
+  // The description goes out before gathering starts: a friend drops candidates that arrive
+  // before the description they belong to.
+  emit("voice://sdp", sdpPayload(type, sdp));
   PromiseWait wait;
   g_signal_emit_by_name(webrtc_, "set-local-description", description, wait.get());
   wait.reply(std::string("Setting the local ") + type);
-  emit("voice://sdp", sdpPayload(type, sdp));
 }
 
 void Call::setRemote(GstWebRTCSessionDescription* description) {

@@ -14,6 +14,10 @@
 
 namespace brisel::voice {
 
+// Loads GStreamer and checks the elements a call needs, once per process (the first time takes
+// about a second: the plugin registry and the DTLS certificate). Throws VoiceError.
+void ensureGstreamer();
+
 class Call {
  public:
   // Builds the pipeline and starts the devices; throws VoiceError with the reason.

@@ -12,6 +12,9 @@ void VoiceEngine::setPrefs(const VoicePrefs& prefs) {
   std::lock_guard lock(mutex_);
   prefs_ = prefs;
   if (call_) call_->applyPrefs(prefs);
+  // The settings come before every call: the one-time start-up is paid here, not while the
+  // friend waits for the offer.
+  ensureGstreamer();
 }
 
 void VoiceEngine::start(EventSink events, const std::vector<std::string>& stunServers, const std::string* offerSdp) {
