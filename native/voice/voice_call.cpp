@@ -182,7 +182,7 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       // webrtcbin holds its input until the call is negotiated; the meter must move meanwhile.
       " ! queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=100000000"
       " ! audioconvert ! opusenc bitrate=32000 frame-size=10 ! rtpopuspay pt=111"
-      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! webrtc. "
+      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2 ! webrtc. "
       // The speaker runs from the start on silence, so the echo probe exists before the
       // microphone's processing looks for it and the friend's audio joins a running output.
       "audiotestsrc is-live=true wave=silence samplesperbuffer=480 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
@@ -378,7 +378,7 @@ void Call::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
   GError* error = nullptr;
   GstElement* decode = gst_parse_bin_from_description(
       "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample"
-      " ! audio/x-raw,format=S16LE,rate=48000,channels=1",
+      " ! capsfilter caps=audio/x-raw,format=S16LE,rate=48000,channels=1",
       TRUE, &error);
   if (!decode) {
     self->fail(std::string("The friend's audio cannot be decoded: ") + (error ? error->message : "unknown error"));

@@ -1,10 +1,10 @@
 // The Linux voice engine, driven through `brisel-cli session` as the shell drives it, holds a call
 // with a friend in Chromium (fake microphone) over loopback, against a real PulseAudio daemon
 // whose sine-fed null sink is the engine's microphone.
-import { expect, test, type Browser, type Page } from '@playwright/test';
+import { chromium, expect, test, type Browser, type Page } from '@playwright/test';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { launchMediaBrowser } from '../realtime/twoFriends';
+import { MEDIA_FLAGS } from '../realtime/twoFriends';
 import { EngineSession } from './engineSession';
 import { startPulse, type PulseDaemon } from './pulseFixture';
 
@@ -29,7 +29,12 @@ test.describe.configure({ mode: 'serial' });
 
 test.beforeAll(async () => {
   pulse = await startPulse();
-  browser = await launchMediaBrowser();
+  // The friend plays what it receives (Chromium measures the inbound level at playout).
+  browser = await chromium.launch({
+    executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium',
+    headless: true,
+    args: [...MEDIA_FLAGS, '--autoplay-policy=no-user-gesture-required'],
+  });
   // getUserMedia needs a secure origin: a blank page on loopback.
   page = http.createServer((_req, res) => res.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>friend</title>'));
   await new Promise<void>((done) => page.listen(0, '127.0.0.1', done));
@@ -45,6 +50,12 @@ test.afterAll(async () => {
   await new Promise((done) => page?.close(done));
   await pulse?.stop();
 });
+
+/** The streams programs hold open on the audio server ("source-outputs": microphones in use). */
+function clientStreams(kind: 'source-outputs' | 'sink-inputs'): string[] {
+  // The daemon's own sine plays into a sink too; only streams of connected programs count.
+  return pulse.pactl('list', 'short', kind).split('\n').filter((line) => line.includes('protocol-native.c'));
+}
 
 function engine(env: Record<string, string> = pulse.env): EngineSession {
   const session = new EngineSession(env);
@@ -63,6 +74,11 @@ async function friend(): Promise<Page> {
     w.pc = pc;
     w.candidates = [];
     pc.addEventListener('icecandidate', (e) => e.candidate && w.candidates.push(e.candidate.toJSON()));
+    pc.addEventListener('track', (e) => {
+      const output = new Audio();
+      output.srcObject = e.streams[0] ?? new MediaStream([e.track]);
+      void output.play();
+    });
     const mic = await navigator.mediaDevices.getUserMedia({ audio: true });
     for (const track of mic.getTracks()) pc.addTrack(track, mic);
   });
@@ -73,7 +89,15 @@ async function friend(): Promise<Page> {
 async function exchangeCandidates(session: EngineSession, tab: Page): Promise<string> {
   let sentToPage = 0;
   let sentToEngine = 0;
+  const deadline = Date.now() + 15_000;
   for (;;) {
+    if (Date.now() > deadline) {
+      const page = await tab.evaluate(() => {
+        const pc = (window as unknown as { pc: RTCPeerConnection }).pc;
+        return `${pc.connectionState}/${pc.iceConnectionState}/${pc.iceGatheringState}`;
+      });
+      throw new Error(`no connection within 15 s: engine states ${JSON.stringify(session.named('voice://state'))}, page ${page}, ${sentToPage} candidates to the page, ${sentToEngine} to the engine`);
+    }
     const engineCandidates = session.named('voice://ice').slice(sentToPage);
     sentToPage += engineCandidates.length;
     for (const { candidate } of engineCandidates)
@@ -145,11 +169,12 @@ test('the engine offers, Chromium answers: audio both ways, mute silences the fr
   await session.until(() => session.events.slice(afterMute).find((e) => e.event === 'voice://level'), 5_000, 'a level while muted');
   expect(session.events.slice(afterMute).filter((e) => e.event === 'voice://level').every((e) => e.payload.mic === 0)).toBe(true);
 
-  expect(pulse.pactl('list', 'short', 'source-outputs')).not.toBe('');
+  expect(clientStreams('source-outputs')).toHaveLength(1);
+  expect(clientStreams('sink-inputs')).toHaveLength(1);
   await session.invoke('voice_hangup');
   // Released before the answer came back, not some time later.
-  expect(pulse.pactl('list', 'short', 'source-outputs')).toBe('');
-  expect(pulse.pactl('list', 'short', 'sink-inputs')).toBe('');
+  expect(clientStreams('source-outputs')).toEqual([]);
+  expect(clientStreams('sink-inputs')).toEqual([]);
   await expect.poll(() => connectionState(tab), { timeout: 20_000 }).toMatch(/^(disconnected|failed|closed)$/);
   await tab.context().close();
 });
@@ -174,7 +199,7 @@ test('Chromium offers, the engine answers: audio both ways, closing the session 
 
   // The shell's exit: the process ends by itself and the audio server forgets the call.
   expect(await session.close()).toBe(0);
-  expect(pulse.pactl('list', 'short', 'source-outputs')).toBe('');
+  expect(clientStreams('source-outputs')).toEqual([]);
   await tab.context().close();
 });
 
@@ -190,7 +215,7 @@ test('an offer the engine cannot take fails the call with a clear text', async (
     const before = session.named('voice://state').length;
     await expect(session.invoke('voice_start_answer', { offerSdp }), name).rejects.toThrow(text);
     expect(session.named('voice://state').slice(before), name).toEqual([{ state: 'failed' }]);
-    expect(pulse.pactl('list', 'short', 'source-outputs'), name).toBe('');
+    expect(clientStreams('source-outputs'), name).toEqual([]);
   }
   await expect(session.invoke('voice_add_remote_ice', { candidateJson: '{"candidate":"candidate:1 1 UDP 1 127.0.0.1 9 typ host","sdpMLineIndex":0}' })).rejects.toThrow(
     'There is no voice call under way.',
