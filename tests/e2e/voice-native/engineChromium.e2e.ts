@@ -25,7 +25,8 @@ let page: http.Server;
 let origin: string;
 const sessions: EngineSession[] = [];
 
-test.describe.configure({ mode: 'serial' });
+// A call's start-up (GStreamer's first load, ICE, the first audio) takes seconds on a busy machine.
+test.describe.configure({ mode: 'serial', timeout: 60_000 });
 
 test.beforeAll(async () => {
   pulse = await startPulse();
@@ -107,8 +108,11 @@ async function exchangeCandidates(session: EngineSession, tab: Page): Promise<st
     for (const candidate of pageCandidates) await session.invoke('voice_add_remote_ice', { candidateJson: JSON.stringify(candidate) });
     const state = session.named('voice://state').map((s) => s.state as string).find((s) => s === 'connected' || s === 'failed');
     if (state) return state;
-    await session.until(() => (session.events.length > sentToPage ? true : undefined), 10_000, 'engine event').catch(() => undefined);
-    await tab.waitForTimeout(50); // lets the page's own candidates arrive between rounds
+    // Next round when the engine has news, or after a short while for the page's own candidates.
+    const seen = session.named('voice://ice').length + session.named('voice://state').length;
+    await session
+      .until(() => (session.named('voice://ice').length + session.named('voice://state').length > seen ? true : undefined), 200, 'engine news')
+      .catch(() => undefined);
   }
 }
 
