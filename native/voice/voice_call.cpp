@@ -174,7 +174,9 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
   // webrtcdsp finds its echo probe by name, process-wide: one name per call.
   std::string probe = "brisel-voice-probe-" + std::to_string(++callNumber);
   std::string description =
-      "webrtcbin name=webrtc bundle-policy=max-bundle "
+      // The jitter buffer's default of 200 ms would be most of the mouth-to-ear time; browsers
+      // hold tens of milliseconds, and Opus conceals the odd late packet.
+      "webrtcbin name=webrtc bundle-policy=max-bundle latency=60 "
       "pulsesrc name=mic buffer-time=40000 latency-time=10000" + (mic ? " device=" + quoted(*mic) : std::string()) +
       " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
       " ! webrtcdsp name=dsp probe=" + probe + " delay-agnostic=true"
