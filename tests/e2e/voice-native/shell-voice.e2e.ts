@@ -74,11 +74,8 @@ test('the shell rings a friend in Chromium, the engine carries the call both way
 
   await shell!.click('button[title="Start call"]');
   await expect(callBanner(bea.page)).toContainText('@ada is calling...', SLOW);
-  // Ringing out, the engine's microphone level already shows in the shell.
-  await until('the shell ringing with a moving "Mic" meter', async () => {
-    const bar = await shellBar();
-    return bar?.phase === 'ringing-out' && bar.mic > 0;
-  }, 15_000);
+  // The engine opens the microphone when the call starts, after "Accept call".
+  expect(await shellBar()).toEqual({ phase: 'ringing-out', mic: 0, incoming: 0 });
 
   await callBanner(bea.page).getByRole('button', { name: 'Accept call' }).click();
   await expect(callBar(bea.page)).toHaveAttribute('data-phase', 'active', SLOW);
