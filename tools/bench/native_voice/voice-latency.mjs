@@ -11,7 +11,8 @@
 // Then the engine process's CPU over BENCH_CPU_SECONDS (default 10) of a running call.
 // Median and p95 of BENCH_CLICKS (default 12) each.
 //   node tools/bench/native_voice/voice-latency.mjs     (re-runs itself under tools/netless)
-// Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS.
+// Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS,
+// BENCH_PROCESSING=off (no noise suppression or echo cancellation in the engine).
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
@@ -116,7 +117,7 @@ await page.evaluate(async (threshold) => {
     const node = new AudioWorkletNode(ctx, 'detect');
     ctx.createMediaStreamSource(stream).connect(node).connect(ctx.destination);
     let resolve = null;
-    node.port.onmessage = () => resolve && resolve(performance.timeOrigin + performance.now());
+    node.port.onmessage = () => resolve && resolve(Date.now());
     return { arm: () => new Promise((done) => { resolve = done; node.port.postMessage(true); }) };
   };
   w.peer = () => {
@@ -148,7 +149,7 @@ const anchor = await page.evaluate(async (clicks) => {
   const out = [];
   for (let i = 0; i < clicks; i++) {
     const heard = detector.arm();
-    const t0 = performance.timeOrigin + performance.now();
+    const t0 = Date.now();
     tone.gain.gain.setValueAtTime(1, w.ctx.currentTime);
     out.push((await heard) - t0);
     tone.gain.gain.setValueAtTime(0, w.ctx.currentTime);
@@ -159,7 +160,9 @@ const anchor = await page.evaluate(async (clicks) => {
 }, clicks);
 
 // ---- the engine's call with a page peer -------------------------------------------------------
-await invoke('voice_set_prefs', { noiseSuppression: true, echoCancellation: true, autoGain: false, voiceIsolation: true, micDeviceId: null, micDeviceLabel: null, speakerDeviceId: null, speakerDeviceLabel: null });
+// BENCH_PROCESSING=off: the call without noise suppression and echo cancellation, to see their share.
+const processing = process.env.BENCH_PROCESSING !== 'off';
+await invoke('voice_set_prefs', { noiseSuppression: processing, echoCancellation: processing, autoGain: false, voiceIsolation: processing, micDeviceId: null, micDeviceLabel: null, speakerDeviceId: null, speakerDeviceLabel: null });
 await invoke('voice_start_offer', { stun: true });
 const offer = events.find((e) => e.event === 'voice://sdp').payload.sdp;
 const answer = await page.evaluate(async (sdp) => {
@@ -240,7 +243,7 @@ await sleep(500);
 const chromiumToEngine = [];
 for (let i = 0; i < clicks; i++) {
   const heard = speaker.arm();
-  const t0 = await page.evaluate(() => { const t = performance.timeOrigin + performance.now(); window.sent.gain.gain.setValueAtTime(1, window.ctx.currentTime); return t; });
+  const t0 = await page.evaluate(() => { const t = Date.now(); window.sent.gain.gain.setValueAtTime(1, window.ctx.currentTime); return t; });
   chromiumToEngine.push((await Promise.race([heard, sleep(3000).then(() => NaN)])) - t0);
   await page.evaluate(() => window.sent.gain.gain.setValueAtTime(0, window.ctx.currentTime));
   await sleep(300);
@@ -271,4 +274,4 @@ const floor = stats(pulseFloor.filter(Number.isFinite));
 console.log(`engine → Chromium:           ${fmt(e2c)}  (${(e2c.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×)`);
 console.log(`  of which PulseAudio, tone start → microphone monitor: ${fmt(floor)}; without it ${((e2c.median - floor.median) / a.median).toFixed(2)}× the anchor`);
 console.log(`Chromium → engine:           ${fmt(c2e)}  (${(c2e.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×; ${chromiumToEngine.filter((x) => !Number.isFinite(x)).length} missed)`);
-console.log(`engine CPU during a call:    ${cpu.toFixed(1)} % of one core over ${cpuSeconds} s (goal < 10 %)`);
+console.log(`engine CPU during a call:    ${cpu.toFixed(1)} % of one core over ${cpuSeconds} s (goal < 10 %; processing ${processing ? 'on' : 'off'})`);
