@@ -23,10 +23,9 @@ bool requiredBool(const Arguments& args, std::string_view key) {
   return value.get<bool>();
 }
 
-voice::EventSink eventsOf(const CallContext& context) {
-  const Services* services = &context.services;
-  return [services](std::string name, std::string payload) { services->emit(std::move(name), std::move(payload)); };
-}
+// A copy of the sink set at start-up: the call's threads never read the member while its owner
+// replaces it (brisel-cli clears it when its input ends).
+voice::EventSink eventsOf(const CallContext& context) { return context.services.events; }
 
 std::vector<std::string> stunSetting(bool wanted) {
   return wanted ? voice::stunServers(std::getenv("BRISEL_STUN_SERVERS")) : std::vector<std::string>{};
