@@ -15,7 +15,10 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   xvfb xauth xdotool xclip x11-utils openbox webkit2gtk-driver chromium \
   dbus python3 python3-gi python3-dbus procps \
   coturn nginx-light wrk iproute2 util-linux zip unzip curl \
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm \
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice \
+  gstreamer1.0-pulseaudio libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev \
+  libgstreamer-plugins-bad1.0-dev pulseaudio pulseaudio-utils
 
 .PHONY: deps build web native run test test-native test-web test-e2e check-windows fuzz clean
 

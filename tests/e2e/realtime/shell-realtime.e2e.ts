@@ -1,5 +1,6 @@
-// Calls and shares in the real desktop shell (brisel --automation under WebKitWebDriver and Xvfb),
-// whose WebKit has no WebRTC, against a real brisel-server, with a friend in Chromium.
+// Screen shares in the real desktop shell (brisel --automation under WebKitWebDriver and Xvfb),
+// whose WebKit has no WebRTC, against a real brisel-server, with a friend in Chromium. Its voice
+// calls go through the native engine: tests/e2e/voice-native/shell-voice.e2e.ts.
 import { expect, test } from '@playwright/test';
 import { existsSync } from 'node:fs';
 import { briselBinary, Display, Scratch, ShellSession, until } from '../shell/shellHarness.ts';
@@ -60,20 +61,6 @@ async function waitForText(css: string, expected: string, ms = 12_000): Promise<
     throw new Error(`${(error as Error).message}; it reads ${JSON.stringify(await textOf(css).catch(() => '?'))}`);
   }
 }
-
-test('a call started in the shell fails at once with its clear toast and rings nobody', async () => {
-  test.setTimeout(60_000);
-  expect(await shell!.run('return typeof window.RTCPeerConnection;')).toBe('undefined');
-  await shell!.click('button[title="Start call"]');
-  await waitForText('.status-toast__text', 'Voice calls need the voice engine, which this Linux build does not have yet.');
-  expect(await shell!.run('return document.querySelector(".status-toast").dataset.level;')).toBe('error');
-  // No "Auto Fix": the microphone settings cannot help here.
-  expect(await textOf('.status-toast__action')).toBe('');
-  expect(await textOf('[aria-label="Voice call"]')).toBe('');
-  expect(await shell!.run('return document.querySelector(\'button[title="Start call"]\').disabled;')).toBe(false);
-  const mailbox = await world.server.api('/signal/dm-sam-tia/tia?after=0', undefined, { user: 'tia' });
-  expect(mailbox.messages).toEqual([]);
-});
 
 test('a friend in Chromium shares a screen; the shell sees it through the frame relay', async () => {
   test.setTimeout(90_000);

@@ -78,8 +78,9 @@ test('commands travel through the bridge and back exactly as the command table a
   }
   expect(await shell.bridge('invoke', 'launch_game', '{}')).toEqual({
     ok: false, error: 'Command "launch_game": argument "gameId" is missing.' });
+  // The Linux build's voice engine checks its arguments like every other command.
   expect(await shell.bridge('invoke', 'voice_start_offer', '{}')).toEqual({
-    ok: false, error: 'Unknown command "voice_start_offer".' });
+    ok: false, error: 'Command "voice_start_offer": argument "stun" is missing.' });
 });
 
 test('malformed and oversized messages get clear errors and the bridge stays usable', async () => {

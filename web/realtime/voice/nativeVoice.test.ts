@@ -1,6 +1,7 @@
 // The Linux desktop path: the native voice engine's commands and events through the bridge.
-// The engine itself does not exist yet, so its side is played by the fake platform's command
-// table; a missing entry is refused with the shell's own "Unknown command" text.
+// Here the engine's side is played by the fake platform's command table (the real engine meets
+// Chromium in tests/e2e/voice-native); a missing entry is refused with the shell's own
+// "Unknown command" text.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakePlatform, recordingSounds } from '../controller/testDoubles';
 import { DEFAULT_VOICE_SETTINGS, type Pair, type RealtimeHost, type SignalMessage, type ToastRequest } from '../types';
@@ -203,6 +204,20 @@ describe('VoiceCall on a native voice engine host', () => {
   describe('until the engine exists (the shell refuses voice_* commands)', () => {
     it('a call fails at once with a clear text and rings nobody', async () => {
       const h = harness({ engine: false });
+      await expect(h.call.startCall(S)).rejects.toThrow('Voice calls need the voice engine, which this Linux build does not have yet.');
+      expect(h.call.state.phase).toBe('idle');
+      expect(h.sent).toEqual([]);
+    });
+
+    it.each([
+      ['unknown', (name: string) => `Unknown command "${name}".`],
+      ['not available yet', (name: string) => `${name} is not available yet.`],
+    ])('a shell that answers %s for every engine command gets the same text', async (_kind, refusal) => {
+      const h = harness({ engine: false });
+      for (const name of ENGINE)
+        h.platform.commands.set(name, () => {
+          throw new Error(refusal(name));
+        });
       await expect(h.call.startCall(S)).rejects.toThrow('Voice calls need the voice engine, which this Linux build does not have yet.');
       expect(h.call.state.phase).toBe('idle');
       expect(h.sent).toEqual([]);

@@ -16,9 +16,13 @@ export function voicePrefsArgs(settings: VoiceSettings): Record<string, unknown>
   };
 }
 
-/** The shell refuses a command it does not have with "Unknown command "name"." */
+/**
+ * A shell without the engine: it refuses a command it does not have with "Unknown command
+ * "name".", and one whose engine was left out of the build with "name is not available yet.".
+ */
 export function isMissingCommand(error: unknown): boolean {
-  return failureText(error).startsWith('Unknown command');
+  const text = failureText(error);
+  return text.startsWith('Unknown command') || text.endsWith(' is not available yet.');
 }
 
 export interface NativeSdp {

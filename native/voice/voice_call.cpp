@@ -1,0 +1,441 @@
+#include "native/voice/voice_call.hpp"
+
+#include "native/voice/audio_devices.hpp"
+#include "native/voice/call_signals.hpp"
+
+#include <gst/sdp/sdp.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+
+namespace brisel::voice {
+namespace {
+
+constexpr auto kStepLimit = std::chrono::seconds(5);
+constexpr GstClockTime kStateLimit = 5 * GST_SECOND;
+
+std::atomic<unsigned> callNumber{0};
+
+}  // namespace
+
+void ensureGstreamer() {
+  static std::once_flag once;
+  static std::string problem;
+  std::call_once(once, [] {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+      problem = std::string("GStreamer could not start: ") + (error ? error->message : "unknown error") + ".";
+      g_clear_error(&error);
+      return;
+    }
+    for (const char* element : {"webrtcbin", "nicesrc", "pulsesrc", "pulsesink", "opusenc", "opusdec", "webrtcdsp", "level", "audiomixer"}) {
+      GstElementFactory* factory = gst_element_factory_find(element);
+      if (!factory) {
+        problem = std::string("Voice calls need the GStreamer element \"") + element +
+                  "\" (packages gstreamer1.0-plugins-base, -good, -bad, gstreamer1.0-nice, gstreamer1.0-pulseaudio).";
+        return;
+      }
+      gst_object_unref(factory);
+    }
+    // The first DTLS use of a process makes its certificate (~0.1–0.3 s): do it now, not while
+    // the friend waits for the offer.
+    if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
+  });
+  if (!problem.empty()) throw VoiceError(problem);
+}
+
+namespace {
+
+// libnice finds no address when loopback is the only interface; then it must be named.
+bool onlyLoopback() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool other = false;
+  for (ifaddrs* item = list; item; item = item->ifa_next) {
+    if (!item->ifa_addr || !(item->ifa_flags & IFF_UP) || (item->ifa_flags & IFF_LOOPBACK)) continue;
+    if (item->ifa_addr->sa_family == AF_INET || item->ifa_addr->sa_family == AF_INET6) other = true;
+  }
+  freeifaddrs(list);
+  return !other;
+}
+
+// A GstPromise answered within kStepLimit, or nothing.
+class PromiseWait {
+ public:
+  PromiseWait() : state_(std::make_shared<State>()) {
+    promise_ = gst_promise_new_with_change_func(
+        [](GstPromise*, gpointer data) {
+          auto* state = static_cast<std::shared_ptr<State>*>(data);
+          std::lock_guard lock((*state)->mutex);
+          (*state)->done = true;
+          (*state)->changed.notify_all();
+        },
+        new std::shared_ptr<State>(state_), [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+  }
+  ~PromiseWait() { gst_promise_unref(promise_); }
+  GstPromise* get() const { return promise_; }
+
+  // The reply (owned by the promise), or throws VoiceError naming `step`.
+  const GstStructure* reply(const std::string& step) {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->changed.wait_for(lock, kStepLimit, [&] { return state_->done; }))
+      throw VoiceError(step + " did not finish within 5 seconds.");
+    lock.unlock();
+    if (gst_promise_wait(promise_) != GST_PROMISE_RESULT_REPLIED) throw VoiceError(step + " was interrupted.");
+    const GstStructure* reply = gst_promise_get_reply(promise_);
+    if (reply && gst_structure_has_field(reply, "error")) {
+      GError* error = nullptr;
+      gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+      std::string text = step + " failed: " + (error ? error->message : "unknown error") + ".";
+      g_clear_error(&error);
+      throw VoiceError(text);
+    }
+    return reply;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  std::shared_ptr<State> state_;
+  GstPromise* promise_;
+};
+
+GstWebRTCSessionDescription* parseDescription(const std::string& sdp, GstWebRTCSDPType type, const char* what) {
+  GstSDPMessage* message = nullptr;
+  gst_sdp_message_new(&message);
+  if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(sdp.data()), sdp.size(), message) != GST_SDP_OK ||
+      gst_sdp_message_medias_len(message) == 0 || !gst_sdp_message_get_version(message)) {
+    gst_sdp_message_free(message);
+    throw VoiceError(std::string("The ") + what + " is not a session description with audio.");
+  }
+  return gst_webrtc_session_description_new(type, message);
+}
+
+std::string connectionStateName(int state) {
+  switch (state) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return "new";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return "connecting";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return "connected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return "disconnected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return "failed";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return "closed";
+  }
+  return "unknown";
+}
+
+std::string describeError(GstMessage* message) {
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  std::string text = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  const char* source = GST_OBJECT_NAME(GST_MESSAGE_SRC(message));
+  std::string name = source ? source : "";
+  if (name == "mic")
+    return "The microphone could not be used (" + text + "). Check that PulseAudio or PipeWire is running and a microphone is available.";
+  if (name == "speaker")
+    return "The speaker could not be used (" + text + "). Check that PulseAudio or PipeWire is running.";
+  return "The call's audio stopped (" + text + ").";
+}
+
+double peakRms(const GstStructure* structure) {
+  const GValue* list = gst_structure_get_value(structure, "rms");
+  if (!list) return -HUGE_VAL;
+  double peak = -HUGE_VAL;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  auto* values = static_cast<GValueArray*>(g_value_get_boxed(list));
+  for (guint i = 0; values && i < values->n_values; ++i) peak = std::max(peak, g_value_get_double(g_value_array_get_nth(values, i)));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return peak;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vector<std::string>& stunServers)
+    : events_(std::move(events)), muted_(muted) {
+  ensureGstreamer();
+  std::optional<std::string> mic = findAudioDevice(DeviceKind::Microphone, prefs.micDeviceId, prefs.micDeviceLabel);
+  std::optional<std::string> speaker = findAudioDevice(DeviceKind::Speaker, prefs.speakerDeviceId, prefs.speakerDeviceLabel);
+  // webrtcdsp finds its echo probe by name, process-wide: one name per call.
+  std::string probe = "brisel-voice-probe-" + std::to_string(++callNumber);
+  std::string description =
+      // The jitter buffer's default of 200 ms would be most of the mouth-to-ear time; browsers
+      // hold tens of milliseconds, and Opus conceals the odd late packet.
+      "webrtcbin name=webrtc bundle-policy=max-bundle latency=60 "
+      "pulsesrc name=mic buffer-time=40000 latency-time=10000" + (mic ? " device=" + quoted(*mic) : std::string()) +
+      " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
+      " ! webrtcdsp name=dsp probe=" + probe + " delay-agnostic=true"
+      " ! volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
+      // webrtcbin holds its input until the call is negotiated; the meter must move meanwhile.
+      " ! queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=100000000"
+      " ! audioconvert ! opusenc bitrate=32000 frame-size=10 ! rtpopuspay pt=111"
+      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2 ! webrtc. "
+      // The speaker runs from the start on silence, so the echo probe exists before the
+      // microphone's processing looks for it and the friend's audio joins a running output.
+      "audiotestsrc is-live=true wave=silence samplesperbuffer=480 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
+      " ! audiomixer name=mix latency=10000000 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
+      " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe +
+      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false" +
+      (speaker ? " device=" + quoted(*speaker) : std::string());
+  GError* error = nullptr;
+  pipeline_ = gst_parse_launch(description.c_str(), &error);
+  if (error) {
+    std::string text = std::string("The call's audio pipeline could not be built: ") + error->message + ".";
+    g_clear_error(&error);
+    if (pipeline_) gst_object_unref(pipeline_);
+    pipeline_ = nullptr;
+    throw VoiceError(text);
+  }
+  webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "webrtc");
+  mute_ = gst_bin_get_by_name(GST_BIN(pipeline_), "mute");
+  dsp_ = gst_bin_get_by_name(GST_BIN(pipeline_), "dsp");
+  mixer_ = gst_bin_get_by_name(GST_BIN(pipeline_), "mix");
+  g_object_set(mute_, "mute", muted ? TRUE : FALSE, nullptr);
+  applyPrefs(prefs);
+  if (!stunServers.empty()) g_object_set(webrtc_, "stun-server", stunServers.front().c_str(), nullptr);
+  if (onlyLoopback()) {
+    GstWebRTCICE* ice = nullptr;
+    g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+    gboolean added = FALSE;
+    if (ice) g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
+    if (ice) gst_object_unref(ice);
+  }
+  g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
+  g_signal_connect(webrtc_, "pad-added", G_CALLBACK(onPadAdded), this);
+  g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(onConnectionState), this);
+  g_signal_connect(webrtc_, "notify::ice-connection-state", G_CALLBACK(onIceState), this);
+
+  GstStateChangeReturn started = gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  if (started != GST_STATE_CHANGE_FAILURE) started = gst_element_get_state(pipeline_, nullptr, nullptr, kStateLimit);
+  if (started == GST_STATE_CHANGE_FAILURE || started == GST_STATE_CHANGE_ASYNC) {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    std::string text = message ? describeError(message)
+                               : "The microphone and the speaker did not start within 5 seconds. Check that PulseAudio or PipeWire is running.";
+    if (message) gst_message_unref(message);
+    gst_object_unref(bus);
+    stopping_ = true;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    for (GstElement* element : {webrtc_, mute_, dsp_, mixer_}) gst_object_unref(element);
+    gst_object_unref(pipeline_);
+    throw VoiceError(text);
+  }
+  busThread_ = std::thread([this] { watchBus(); });
+}
+
+Call::~Call() {
+  stopping_ = true;
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  if (busThread_.joinable()) busThread_.join();
+  for (GstElement* element : {webrtc_, mute_, dsp_, mixer_}) gst_object_unref(element);
+  gst_object_unref(pipeline_);
+}
+
+void Call::emit(std::string name, std::string payload) {
+  if (!stopping_ && events_) events_(std::move(name), std::move(payload));
+}
+
+void Call::report(const std::string& state) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state == lastState_) return;
+    // After a failure only the end matters; later ICE noise would read as a second ending.
+    if (lastState_ == "failed") return;
+    lastState_ = state;
+  }
+  emit("voice://state", statePayload(state));
+}
+
+void Call::fail(const std::string& text) {
+  g_printerr("voice: %s\n", text.c_str());
+  report("failed");
+}
+
+void Call::setLocal(GstWebRTCSessionDescription* description, const char* type) {
+  gchar* text = gst_sdp_message_as_text(description->sdp);
+  std::string sdp = text;
+  g_free(text);
+  {
+    std::lock_guard lock(mutex_);
+    mids_ = mediaIds(sdp);
+  }
+  // The description goes out before gathering starts: a friend drops candidates that arrive
+  // before the description they belong to.
+  emit("voice://sdp", sdpPayload(type, sdp));
+  PromiseWait wait;
+  g_signal_emit_by_name(webrtc_, "set-local-description", description, wait.get());
+  wait.reply(std::string("Setting the local ") + type);
+}
+
+void Call::setRemote(GstWebRTCSessionDescription* description) {
+  PromiseWait wait;
+  g_signal_emit_by_name(webrtc_, "set-remote-description", description, wait.get());
+  wait.reply("Setting the friend's description");
+}
+
+void Call::makeOffer() {
+  try {
+    PromiseWait wait;
+    g_signal_emit_by_name(webrtc_, "create-offer", nullptr, wait.get());
+    const GstStructure* reply = wait.reply("Making the offer");
+    GstWebRTCSessionDescription* offer = nullptr;
+    if (reply) gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
+    if (!offer) throw VoiceError("Making the offer gave no description.");
+    std::unique_ptr<GstWebRTCSessionDescription, decltype(&gst_webrtc_session_description_free)> owned(offer, gst_webrtc_session_description_free);
+    setLocal(offer, "offer");
+  } catch (const VoiceError& error) {
+    fail(error.what());
+    throw;
+  }
+}
+
+void Call::answer(const std::string& offerSdp) {
+  try {
+    std::unique_ptr<GstWebRTCSessionDescription, decltype(&gst_webrtc_session_description_free)> offer(
+        parseDescription(offerSdp, GST_WEBRTC_SDP_TYPE_OFFER, "offer"), gst_webrtc_session_description_free);
+    setRemote(offer.get());
+    PromiseWait wait;
+    g_signal_emit_by_name(webrtc_, "create-answer", nullptr, wait.get());
+    const GstStructure* reply = wait.reply("Making the answer");
+    GstWebRTCSessionDescription* answer = nullptr;
+    if (reply) gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
+    if (!answer) throw VoiceError("Making the answer gave no description.");
+    std::unique_ptr<GstWebRTCSessionDescription, decltype(&gst_webrtc_session_description_free)> owned(answer, gst_webrtc_session_description_free);
+    // An offer without a usable audio section yields an answer that carries nothing.
+    if (gst_sdp_message_medias_len(answer->sdp) == 0 || gst_sdp_media_get_port(gst_sdp_message_get_media(answer->sdp, 0)) == 0)
+      throw VoiceError("The offer has no audio this engine can receive (Opus).");
+    setLocal(answer, "answer");
+  } catch (const VoiceError& error) {
+    fail(error.what());
+    throw;
+  }
+}
+
+void Call::setRemoteAnswer(const std::string& sdp) {
+  try {
+    std::unique_ptr<GstWebRTCSessionDescription, decltype(&gst_webrtc_session_description_free)> answer(
+        parseDescription(sdp, GST_WEBRTC_SDP_TYPE_ANSWER, "answer"), gst_webrtc_session_description_free);
+    setRemote(answer.get());
+  } catch (const VoiceError& error) {
+    fail(error.what());
+    throw;
+  }
+}
+
+void Call::addRemoteCandidate(const std::string& candidateJson) {
+  std::vector<std::string> mids;
+  {
+    std::lock_guard lock(mutex_);
+    mids = mids_;
+  }
+  RemoteCandidate candidate;
+  try {
+    candidate = parseRemoteCandidate(candidateJson, mids);
+  } catch (const std::invalid_argument& error) {
+    throw VoiceError(error.what());
+  }
+  if (candidate.candidate.empty()) return;  // the friend finished gathering: nothing to add
+  g_signal_emit_by_name(webrtc_, "add-ice-candidate", candidate.mlineIndex, candidate.candidate.c_str());
+}
+
+void Call::setMuted(bool muted) {
+  muted_ = muted;
+  g_object_set(mute_, "mute", muted ? TRUE : FALSE, nullptr);
+}
+
+void Call::applyPrefs(const VoicePrefs& prefs) {
+  gst_util_set_object_arg(G_OBJECT(dsp_), "noise-suppression-level", prefs.voiceIsolation ? "very-high" : "moderate");
+  g_object_set(dsp_, "noise-suppression", prefs.suppressesNoise() ? TRUE : FALSE, "echo-cancel",
+               prefs.echoCancellation ? TRUE : FALSE, "gain-control", prefs.autoGain ? TRUE : FALSE, nullptr);
+}
+
+void Call::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
+  auto* self = static_cast<Call*>(data);
+  std::vector<std::string> mids;
+  {
+    std::lock_guard lock(self->mutex_);
+    mids = self->mids_;
+  }
+  self->emit("voice://ice", candidatePayload(candidate, mline, mids));
+}
+
+void Call::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+  auto* self = static_cast<Call*>(data);
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || self->stopping_) return;
+  GError* error = nullptr;
+  GstElement* decode = gst_parse_bin_from_description(
+      "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample"
+      " ! capsfilter caps=audio/x-raw,format=S16LE,rate=48000,channels=1",
+      TRUE, &error);
+  if (!decode) {
+    self->fail(std::string("The friend's audio cannot be decoded: ") + (error ? error->message : "unknown error"));
+    g_clear_error(&error);
+    return;
+  }
+  gst_bin_add(GST_BIN(self->pipeline_), decode);
+  GstPad* mixerPad = gst_element_request_pad_simple(self->mixer_, "sink_%u");
+  GstPad* decodeSink = gst_element_get_static_pad(decode, "sink");
+  GstPad* decodeSrc = gst_element_get_static_pad(decode, "src");
+  gst_pad_link(decodeSrc, mixerPad);
+  gst_element_sync_state_with_parent(decode);
+  if (gst_pad_link(pad, decodeSink) != GST_PAD_LINK_OK) self->fail("The friend's audio could not be connected to the speaker.");
+  gst_object_unref(decodeSink);
+  gst_object_unref(decodeSrc);
+  gst_object_unref(mixerPad);
+}
+
+void Call::onConnectionState(GObject* webrtc, GParamSpec*, gpointer data) {
+  GstWebRTCPeerConnectionState state;
+  g_object_get(webrtc, "connection-state", &state, nullptr);
+  static_cast<Call*>(data)->report(connectionStateName(state));
+}
+
+void Call::onIceState(GObject* webrtc, GParamSpec*, gpointer data) {
+  // The connection state follows ICE, but a failed ICE check is reported even when the
+  // DTLS side never started.
+  GstWebRTCICEConnectionState state;
+  g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+  if (state == GST_WEBRTC_ICE_CONNECTION_STATE_FAILED) static_cast<Call*>(data)->report("failed");
+}
+
+void Call::watchBus() {
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  double mic = 0.0;
+  while (!stopping_) {
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_ELEMENT | GST_MESSAGE_ERROR));
+    if (!message) continue;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      fail(describeError(message));
+    } else if (const GstStructure* structure = gst_message_get_structure(message);
+               structure && gst_structure_has_name(structure, "level")) {
+      std::string source = GST_OBJECT_NAME(GST_MESSAGE_SRC(message));
+      if (source == "inlevel") {
+        incoming_ = meterLevel(peakRms(structure));
+      } else if (source == "miclevel") {
+        mic = muted_ ? 0.0 : meterLevel(peakRms(structure));
+        // One event per microphone measurement: about 10 per second.
+        emit("voice://level", levelPayload(mic, incoming_));
+      }
+    }
+    gst_message_unref(message);
+  }
+  gst_object_unref(bus);
+}
+
+}  // namespace brisel::voice

@@ -1,0 +1,238 @@
+// The Linux voice engine, driven through `brisel-cli session` as the shell drives it, holds a call
+// with a friend in Chromium (fake microphone) over loopback, against a real PulseAudio daemon
+// whose sine-fed null sink is the engine's microphone.
+import { chromium, expect, test, type Browser, type Page } from '@playwright/test';
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { MEDIA_FLAGS } from '../realtime/twoFriends';
+import { EngineSession } from './engineSession';
+import { startPulse, type PulseDaemon } from './pulseFixture';
+
+const PREFS = {
+  noiseSuppression: true,
+  echoCancellation: true,
+  autoGain: false,
+  voiceIsolation: true,
+  micDeviceId: null,
+  micDeviceLabel: null,
+  speakerDeviceId: null,
+  speakerDeviceLabel: null,
+};
+
+let pulse: PulseDaemon;
+let browser: Browser;
+let page: http.Server;
+let origin: string;
+const sessions: EngineSession[] = [];
+
+// A call's start-up (GStreamer's first load, ICE, the first audio) takes seconds on a busy machine.
+test.describe.configure({ mode: 'serial', timeout: 60_000 });
+
+test.beforeAll(async () => {
+  pulse = await startPulse();
+  // The friend plays what it receives (Chromium measures the inbound level at playout).
+  browser = await chromium.launch({
+    executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium',
+    headless: true,
+    args: [...MEDIA_FLAGS, '--autoplay-policy=no-user-gesture-required'],
+  });
+  // getUserMedia needs a secure origin: a blank page on loopback.
+  page = http.createServer((_req, res) => res.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>friend</title>'));
+  await new Promise<void>((done) => page.listen(0, '127.0.0.1', done));
+  origin = `http://127.0.0.1:${(page.address() as AddressInfo).port}/`;
+});
+
+test.afterEach(async () => {
+  for (const session of sessions.splice(0)) await session.close();
+});
+
+test.afterAll(async () => {
+  await browser?.close();
+  await new Promise((done) => page?.close(done));
+  await pulse?.stop();
+});
+
+/** The streams programs hold open on the audio server ("source-outputs": microphones in use). */
+function clientStreams(kind: 'source-outputs' | 'sink-inputs'): string[] {
+  // The daemon's own sine plays into a sink too; only streams of connected programs count.
+  return pulse.pactl('list', 'short', kind).split('\n').filter((line) => line.includes('protocol-native.c'));
+}
+
+function engine(env: Record<string, string> = pulse.env): EngineSession {
+  const session = new EngineSession(env);
+  sessions.push(session);
+  return session;
+}
+
+/** A page with an RTCPeerConnection holding the fake microphone; its candidates are collected. */
+async function friend(): Promise<Page> {
+  const context = await browser.newContext({ permissions: ['microphone'] });
+  const tab = await context.newPage();
+  await tab.goto(origin);
+  await tab.evaluate(async () => {
+    const pc = new RTCPeerConnection({ iceServers: [] });
+    const w = window as unknown as { pc: RTCPeerConnection; candidates: RTCIceCandidateInit[] };
+    w.pc = pc;
+    w.candidates = [];
+    pc.addEventListener('icecandidate', (e) => e.candidate && w.candidates.push(e.candidate.toJSON()));
+    pc.addEventListener('track', (e) => {
+      const output = new Audio();
+      output.srcObject = e.streams[0] ?? new MediaStream([e.track]);
+      void output.play();
+    });
+    const mic = await navigator.mediaDevices.getUserMedia({ audio: true });
+    for (const track of mic.getTracks()) pc.addTrack(track, mic);
+  });
+  return tab;
+}
+
+/** Carries candidates both ways until the engine reports a state other than the start-up ones. */
+async function exchangeCandidates(session: EngineSession, tab: Page): Promise<string> {
+  let sentToPage = 0;
+  let sentToEngine = 0;
+  const deadline = Date.now() + 15_000;
+  for (;;) {
+    if (Date.now() > deadline) {
+      const page = await tab.evaluate(() => {
+        const pc = (window as unknown as { pc: RTCPeerConnection }).pc;
+        return `${pc.connectionState}/${pc.iceConnectionState}/${pc.iceGatheringState}`;
+      });
+      throw new Error(`no connection within 15 s: engine states ${JSON.stringify(session.named('voice://state'))}, page ${page}, ${sentToPage} candidates to the page, ${sentToEngine} to the engine`);
+    }
+    const engineCandidates = session.named('voice://ice').slice(sentToPage);
+    sentToPage += engineCandidates.length;
+    for (const { candidate } of engineCandidates)
+      await tab.evaluate((c) => (window as unknown as { pc: RTCPeerConnection }).pc.addIceCandidate(c as RTCIceCandidateInit), candidate);
+    const pageCandidates = await tab.evaluate((from) => (window as unknown as { candidates: unknown[] }).candidates.slice(from), sentToEngine);
+    sentToEngine += pageCandidates.length;
+    for (const candidate of pageCandidates) await session.invoke('voice_add_remote_ice', { candidateJson: JSON.stringify(candidate) });
+    const state = session.named('voice://state').map((s) => s.state as string).find((s) => s === 'connected' || s === 'failed');
+    if (state) return state;
+    // Next round when the engine has news, or after a short while for the page's own candidates.
+    const seen = session.named('voice://ice').length + session.named('voice://state').length;
+    await session
+      .until(() => (session.named('voice://ice').length + session.named('voice://state').length > seen ? true : undefined), 200, 'engine news')
+      .catch(() => undefined);
+  }
+}
+
+function inboundAudio(tab: Page): Promise<{ bytes: number; level: number }> {
+  return tab.evaluate(async () => {
+    const stats = await (window as unknown as { pc: RTCPeerConnection }).pc.getStats();
+    let bytes = 0;
+    let level = 0;
+    stats.forEach((s) => {
+      if (s.type === 'inbound-rtp' && s.kind === 'audio') {
+        bytes += s.bytesReceived as number;
+        level = Math.max(level, (s.audioLevel as number | undefined) ?? 0);
+      }
+    });
+    return { bytes, level };
+  });
+}
+
+function connectionState(tab: Page): Promise<string> {
+  return tab.evaluate(() => (window as unknown as { pc: RTCPeerConnection }).pc.connectionState);
+}
+
+/** Audio flows both ways: Chromium receives bytes with sound in them, the engine hears Chromium. */
+async function expectAudioBothWays(session: EngineSession, tab: Page): Promise<void> {
+  await expect.poll(() => connectionState(tab), { timeout: 10_000 }).toBe('connected');
+  const first = (await expect.poll(async () => (await inboundAudio(tab)).bytes, { timeout: 10_000 }).toBeGreaterThan(0), await inboundAudio(tab)).bytes;
+  await expect.poll(async () => (await inboundAudio(tab)).bytes, { timeout: 10_000 }).toBeGreaterThan(first + 1000);
+  await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000 }).toBeGreaterThan(0.05);
+  // Chromium's fake microphone beeps once a second; the engine's "Incoming" meter must see it.
+  await session.until(() => session.named('voice://level').find((l) => (l.incoming as number) > 0.1), 10_000, '"Incoming" level above 0.1');
+}
+
+test('the engine offers, Chromium answers: audio both ways, mute silences the friend, hangup frees the microphone and ends the friend\'s connection', async () => {
+  const session = engine();
+  await session.invoke('voice_set_prefs', PREFS);
+  expect(await session.invoke('voice_start_offer', { stun: true })).toBe('voice call offered');
+  const [offer] = session.named('voice://sdp');
+  expect(offer).toMatchObject({ type: 'offer' });
+  expect(offer!.sdp).toContain('OPUS/48000');
+
+  const tab = await friend();
+  const answer = await tab.evaluate(async (sdp) => {
+    const pc = (window as unknown as { pc: RTCPeerConnection }).pc;
+    await pc.setRemoteDescription({ type: 'offer', sdp });
+    await pc.setLocalDescription(await pc.createAnswer());
+    return pc.localDescription!.sdp;
+  }, offer!.sdp as string);
+  expect(await session.invoke('voice_set_remote_sdp', { sdp: answer, sdpType: 'answer' })).toBe('answer applied');
+  expect(await exchangeCandidates(session, tab)).toBe('connected');
+  // The engine names its media section as its own SDP does.
+  expect(session.named('voice://ice')[0]).toMatchObject({ candidate: { sdpMid: 'audio0', sdpMLineIndex: 0 } });
+  await expectAudioBothWays(session, tab);
+  expect(session.named('voice://level').some((l) => (l.mic as number) > 0.1)).toBe(true);
+
+  await session.invoke('voice_set_muted', { muted: true });
+  await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000 }).toBeLessThan(0.001);
+  const afterMute = session.events.length;
+  await session.until(() => session.events.slice(afterMute).find((e) => e.event === 'voice://level'), 5_000, 'a level while muted');
+  expect(session.events.slice(afterMute).filter((e) => e.event === 'voice://level').every((e) => e.payload.mic === 0)).toBe(true);
+
+  expect(clientStreams('source-outputs')).toHaveLength(1);
+  expect(clientStreams('sink-inputs')).toHaveLength(1);
+  await session.invoke('voice_hangup');
+  // Released before the answer came back, not some time later.
+  expect(clientStreams('source-outputs')).toEqual([]);
+  expect(clientStreams('sink-inputs')).toEqual([]);
+  await expect.poll(() => connectionState(tab), { timeout: 20_000 }).toMatch(/^(disconnected|failed|closed)$/);
+  await tab.context().close();
+});
+
+test('Chromium offers, the engine answers: audio both ways, closing the session frees the devices', async () => {
+  const session = engine();
+  await session.invoke('voice_set_prefs', PREFS);
+  const tab = await friend();
+  const offer = await tab.evaluate(async () => {
+    const pc = (window as unknown as { pc: RTCPeerConnection }).pc;
+    await pc.setLocalDescription(await pc.createOffer());
+    return pc.localDescription!.sdp;
+  });
+  expect(await session.invoke('voice_start_answer', { offerSdp: offer })).toBe('voice call answered');
+  const [answer] = session.named('voice://sdp');
+  expect(answer).toMatchObject({ type: 'answer' });
+  await tab.evaluate((sdp) => (window as unknown as { pc: RTCPeerConnection }).pc.setRemoteDescription({ type: 'answer', sdp }), answer!.sdp as string);
+  expect(await exchangeCandidates(session, tab)).toBe('connected');
+  // Answering, the engine takes Chromium's media id.
+  expect(session.named('voice://ice')[0]).toMatchObject({ candidate: { sdpMid: '0', sdpMLineIndex: 0 } });
+  await expectAudioBothWays(session, tab);
+
+  // The shell's exit: the process ends by itself and the audio server forgets the call.
+  expect(await session.close()).toBe(0);
+  expect(clientStreams('source-outputs')).toEqual([]);
+  await tab.context().close();
+});
+
+test('an offer the engine cannot take fails the call with a clear text', async () => {
+  const videoOnly = 'v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 0.0.0.0\r\na=mid:0\r\na=sendrecv\r\na=rtpmap:96 VP8/90000\r\n';
+  const cases: Array<[string, string, RegExp]> = [
+    ['text that is no SDP', 'hello', /^The offer is not a session description with audio\.$/],
+    ['an offer without audio', videoOnly, /^(The offer has no audio this engine can receive \(Opus\)\.|Setting the friend's description failed: .+|Making the answer failed: .+)$/],
+  ];
+  const session = engine();
+  await session.invoke('voice_set_prefs', PREFS);
+  for (const [name, offerSdp, text] of cases) {
+    const before = session.named('voice://state').length;
+    await expect(session.invoke('voice_start_answer', { offerSdp }), name).rejects.toThrow(text);
+    expect(session.named('voice://state').slice(before), name).toEqual([{ state: 'failed' }]);
+    expect(clientStreams('source-outputs'), name).toEqual([]);
+  }
+  await expect(session.invoke('voice_add_remote_ice', { candidateJson: '{"candidate":"candidate:1 1 UDP 1 127.0.0.1 9 typ host","sdpMLineIndex":0}' })).rejects.toThrow(
+    'There is no voice call under way.',
+  );
+});
+
+test('without an audio server the call fails at once with a clear text', async () => {
+  const session = engine({ ...pulse.env, PULSE_SERVER: `unix:${pulse.env.XDG_RUNTIME_DIR}/no-such-socket` });
+  await session.invoke('voice_set_prefs', PREFS);
+  const started = Date.now();
+  await expect(session.invoke('voice_start_offer', { stun: true })).rejects.toThrow(
+    /^The (microphone|speaker) could not be used \(.+\)\. Check that PulseAudio or PipeWire is running/,
+  );
+  expect(Date.now() - started).toBeLessThan(6_000);
+  expect(session.named('voice://sdp')).toEqual([]);
+});

@@ -1,0 +1,277 @@
+#!/usr/bin/env node
+// Mouth-to-ear latency of a voice call on loopback and the engine's CPU, in one run:
+//  - engine → Chromium: a 1 kHz tone starts in the engine's microphone (a PulseAudio null sink
+//    whose monitor is the default source; `pactl load-module module-sine`), detected by an
+//    AudioWorklet on Chromium's received track;
+//  - Chromium → engine: a tone switched on in Chromium's sent track (WebAudio), detected in the
+//    engine's speaker (PulseAudio null sink, read through its monitor with parec);
+//  - the anchor, Chromium → Chromium: the same switched tone between two RTCPeerConnections of one
+//    page, detected by the same AudioWorklet.
+// Both engine figures include PulseAudio's own null-sink/monitor path, which the anchor has not.
+// Then the engine process's CPU over BENCH_CPU_SECONDS (default 10) of a running call.
+// Median and p95 of BENCH_CLICKS (default 12) each.
+//   node tools/bench/native_voice/voice-latency.mjs     (re-runs itself under tools/netless)
+// Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS,
+// BENCH_PROCESSING=off (no noise suppression or echo cancellation in the engine).
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+import { ensureNetless, repo, sleep } from '../shell/lib.mjs';
+
+if (ensureNetless(import.meta.url)) process.exit(0);
+
+const clicks = Number(process.env.BENCH_CLICKS ?? 12);
+const cpuSeconds = Number(process.env.BENCH_CPU_SECONDS ?? 10);
+const cli = path.join(path.resolve(process.env.BRISEL_BUILD_DIR ?? path.join(repo, 'build')), 'bin', 'brisel-cli');
+const THRESHOLD = 0.05;
+
+// ---- PulseAudio: "mouth" (the engine's microphone, silent until a tone) and "speaker" ----------
+const dir = mkdtempSync(path.join(tmpdir(), 'brisel-voice-bench-'));
+writeFileSync(path.join(dir, 'default.pa'), [
+  `load-module module-native-protocol-unix auth-anonymous=1 socket=${dir}/native`,
+  'load-module module-null-sink sink_name=speaker',
+  'load-module module-null-sink sink_name=mouth',
+  'set-default-sink speaker',
+  'set-default-source mouth.monitor',
+  '',
+].join('\n'));
+const pulseEnv = { ...process.env, XDG_RUNTIME_DIR: dir, HOME: dir, PULSE_SERVER: `unix:${dir}/native` };
+const pulse = spawn('pulseaudio', ['-n', '-F', path.join(dir, 'default.pa'), '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit', '--use-pid-file=no'], { env: pulseEnv, stdio: 'ignore' });
+const pactl = (...args) => execFileSync('pactl', args, { env: pulseEnv, encoding: 'utf8' }).trim();
+for (let i = 0; ; i++) {
+  if (spawnSync('pactl', ['info'], { env: pulseEnv }).status === 0) break;
+  if (i > 100) throw new Error('pulseaudio did not start');
+  await sleep(50);
+}
+
+// ---- the engine in one brisel-cli session ------------------------------------------------------
+const engine = spawn(cli, ['session'], { env: { ...pulseEnv, BRISEL_STUN_SERVERS: '' }, stdio: ['pipe', 'pipe', 'inherit'] });
+const events = [];
+const answers = [];
+let wake = () => {};
+createInterface({ input: engine.stdout }).on('line', (text) => {
+  const line = JSON.parse(text);
+  (line.event ? events : answers).push(line);
+  wake();
+});
+async function waitFor(pick, ms, what) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const found = pick();
+    if (found !== undefined) return found;
+    if (Date.now() > end) throw new Error(`no ${what}`);
+    await new Promise((done) => { wake = done; setTimeout(done, 50); });
+  }
+}
+async function invoke(command, args) {
+  engine.stdin.write(`${command} ${JSON.stringify(args ?? {})}\n`);
+  const line = await waitFor(() => { const i = answers.findIndex((a) => a.command === command); return i < 0 ? undefined : answers.splice(i, 1)[0]; }, 20_000, command);
+  if (line.error) throw new Error(`${command}: ${line.error}`);
+  return line.answer;
+}
+
+// ---- Chromium ------------------------------------------------------------------------------------
+const server = http.createServer((_q, r) => r.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>bench</title>'));
+await new Promise((done) => server.listen(0, '127.0.0.1', done));
+const browser = await chromium.launch({
+  executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium',
+  args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--allow-loopback-in-peer-connection', '--autoplay-policy=no-user-gesture-required'],
+});
+const page = await (await browser.newContext({ permissions: ['microphone'] })).newPage();
+await page.goto(`http://127.0.0.1:${server.address().port}/`);
+// Page helpers: a switched tone to send, a detector for what arrives (time of the first loud sample).
+await page.evaluate(async (threshold) => {
+  const ctx = new AudioContext();
+  await ctx.resume();
+  const worklet = `class Detect extends AudioWorkletProcessor {
+    constructor() { super(); this.armed = false; this.port.onmessage = (e) => { this.armed = e.data; }; }
+    process(inputs) {
+      const ch = inputs[0] && inputs[0][0];
+      if (this.armed && ch) for (let i = 0; i < ch.length; i++) if (Math.abs(ch[i]) > ${threshold}) { this.armed = false; this.port.postMessage(i); break; }
+      return true;
+    }
+  }
+  registerProcessor('detect', Detect);`;
+  await ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([worklet], { type: 'application/javascript' })));
+  const w = window;
+  w.ctx = ctx;
+  w.tone = () => {
+    const osc = ctx.createOscillator();
+    osc.frequency.value = 1000;
+    const gain = ctx.createGain();
+    gain.gain.value = 0;
+    const out = ctx.createMediaStreamDestination();
+    osc.connect(gain).connect(out);
+    osc.start();
+    return { track: out.stream.getAudioTracks()[0], stream: out.stream, gain };
+  };
+  w.detector = (stream) => {
+    const sink = new Audio();
+    sink.srcObject = stream; // Chromium feeds remote tracks to WebAudio only while played
+    sink.muted = true;
+    void sink.play();
+    const node = new AudioWorkletNode(ctx, 'detect');
+    ctx.createMediaStreamSource(stream).connect(node).connect(ctx.destination);
+    let resolve = null;
+    node.port.onmessage = () => resolve && resolve(Date.now());
+    return { arm: () => new Promise((done) => { resolve = done; node.port.postMessage(true); }) };
+  };
+  w.peer = () => {
+    const pc = new RTCPeerConnection({ iceServers: [] });
+    pc.candidates = [];
+    pc.onicecandidate = (e) => e.candidate && pc.candidates.push(e.candidate.toJSON());
+    return pc;
+  };
+}, THRESHOLD);
+
+const stats = (xs) => { const s = [...xs].sort((a, b) => a - b); const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))]; return { median: q(0.5), p95: q(0.95) }; };
+const fmt = ({ median, p95 }) => `median ${median.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms`;
+
+// ---- the anchor: Chromium → Chromium --------------------------------------------------------------
+const anchor = await page.evaluate(async (clicks) => {
+  const w = window;
+  const a = w.peer(), b = w.peer();
+  a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
+  b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
+  const tone = w.tone();
+  a.addTrack(tone.track, tone.stream);
+  const received = new Promise((done) => (b.ontrack = (e) => done(e.streams[0])));
+  await a.setLocalDescription(await a.createOffer());
+  await b.setRemoteDescription(a.localDescription);
+  await b.setLocalDescription(await b.createAnswer());
+  await a.setRemoteDescription(b.localDescription);
+  const detector = w.detector(await received);
+  await new Promise((done) => setTimeout(done, 1500)); // jitter buffers settle, as in the engine runs
+  const out = [];
+  for (let i = 0; i < clicks; i++) {
+    const heard = detector.arm();
+    const t0 = Date.now();
+    tone.gain.gain.setValueAtTime(1, w.ctx.currentTime);
+    out.push((await heard) - t0);
+    tone.gain.gain.setValueAtTime(0, w.ctx.currentTime);
+    await new Promise((done) => setTimeout(done, 300));
+  }
+  a.close(); b.close();
+  return out;
+}, clicks);
+
+// ---- the engine's call with a page peer -------------------------------------------------------
+// BENCH_PROCESSING=off: the call without noise suppression and echo cancellation, to see their share.
+const processing = process.env.BENCH_PROCESSING !== 'off';
+await invoke('voice_set_prefs', { noiseSuppression: processing, echoCancellation: processing, autoGain: false, voiceIsolation: processing, micDeviceId: null, micDeviceLabel: null, speakerDeviceId: null, speakerDeviceLabel: null });
+await invoke('voice_start_offer', { stun: true });
+const offer = events.find((e) => e.event === 'voice://sdp').payload.sdp;
+const answer = await page.evaluate(async (sdp) => {
+  const w = window;
+  const pc = (w.pc = w.peer());
+  w.sent = w.tone();
+  pc.addTrack(w.sent.track, w.sent.stream);
+  w.received = new Promise((done) => (pc.ontrack = (e) => done(e.streams[0] ?? new MediaStream([e.track]))));
+  await pc.setRemoteDescription({ type: 'offer', sdp });
+  await pc.setLocalDescription(await pc.createAnswer());
+  return pc.localDescription.sdp;
+}, offer);
+await invoke('voice_set_remote_sdp', { sdp: answer, sdpType: 'answer' });
+let toPage = 0, toEngine = 0;
+while (!events.some((e) => e.event === 'voice://state' && e.payload.state === 'connected')) {
+  const ice = events.filter((e) => e.event === 'voice://ice').slice(toPage);
+  toPage += ice.length;
+  for (const e of ice) await page.evaluate((c) => window.pc.addIceCandidate(c), e.payload.candidate);
+  const mine = await page.evaluate((from) => window.pc.candidates.slice(from), toEngine);
+  toEngine += mine.length;
+  for (const c of mine) await invoke('voice_add_remote_ice', { candidateJson: JSON.stringify(c) });
+  if (events.some((e) => e.event === 'voice://state' && e.payload.state === 'failed')) throw new Error('the call failed');
+  await sleep(50);
+}
+await page.evaluate(async () => { window.detect = window.detector(await window.received); });
+await sleep(1500);
+
+// engine → Chromium
+const engineToChromium = [];
+for (let i = 0; i < clicks; i++) {
+  const heard = page.evaluate(() => window.detect.arm());
+  await sleep(20); // the detector is armed
+  const t0 = Date.now();
+  const module = pactl('load-module', 'module-sine', 'sink=mouth', 'frequency=1000');
+  engineToChromium.push((await heard) - t0);
+  pactl('unload-module', module);
+  await sleep(300);
+}
+
+// A null sink's monitor read in 5 ms pieces; `arm()` resolves with the time of the next loud sample.
+function monitor(device) {
+  const parec = spawn('parec', [`--device=${device}`, '--raw', '--format=s16le', '--rate=48000', '--channels=1', '--latency-msec=5'], { env: pulseEnv, stdio: ['ignore', 'pipe', 'ignore'] });
+  let onHeard = null;
+  parec.stdout.on('data', (chunk) => {
+    if (!onHeard) return;
+    const now = Date.now();
+    for (let i = 0; i + 1 < chunk.length; i += 2) {
+      if (Math.abs(chunk.readInt16LE(i)) / 32768 > THRESHOLD) {
+        const after = (chunk.length - i) / 2 / 48; // ms of audio after the onset in this piece
+        const done = onHeard;
+        onHeard = null;
+        done(now - after);
+        return;
+      }
+    }
+  });
+  return { arm: () => new Promise((done) => (onHeard = done)), stop: () => parec.kill() };
+}
+
+// The audio server's own share of "engine → Chromium": the tone's way from load-module to the
+// microphone's monitor, which the engine reads.
+const mouth = monitor('mouth.monitor');
+await sleep(500);
+const pulseFloor = [];
+for (let i = 0; i < clicks; i++) {
+  const heard = mouth.arm();
+  const t0 = Date.now();
+  const module = pactl('load-module', 'module-sine', 'sink=mouth', 'frequency=1000');
+  pulseFloor.push((await Promise.race([heard, sleep(3000).then(() => NaN)])) - t0);
+  pactl('unload-module', module);
+  await sleep(300);
+}
+mouth.stop();
+
+// Chromium → engine: the speaker's monitor.
+const speaker = monitor('speaker.monitor');
+await sleep(500);
+const chromiumToEngine = [];
+for (let i = 0; i < clicks; i++) {
+  const heard = speaker.arm();
+  const t0 = await page.evaluate(() => { const t = Date.now(); window.sent.gain.gain.setValueAtTime(1, window.ctx.currentTime); return t; });
+  chromiumToEngine.push((await Promise.race([heard, sleep(3000).then(() => NaN)])) - t0);
+  await page.evaluate(() => window.sent.gain.gain.setValueAtTime(0, window.ctx.currentTime));
+  await sleep(300);
+}
+speaker.stop();
+
+// CPU of the engine's process while both directions carry audio.
+await page.evaluate(() => window.sent.gain.gain.setValueAtTime(0.5, window.ctx.currentTime));
+const sineModule = pactl('load-module', 'module-sine', 'sink=mouth', 'frequency=440');
+const ticks = () => { const f = readFileSync(`/proc/${engine.pid}/stat`, 'utf8').split(') ')[1].split(' '); return Number(f[11]) + Number(f[12]); };
+const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+const c0 = ticks(), w0 = Date.now();
+await sleep(cpuSeconds * 1000);
+const cpu = ((ticks() - c0) / hz) / ((Date.now() - w0) / 1000) * 100;
+pactl('unload-module', sineModule);
+
+await invoke('voice_hangup');
+engine.stdin.end();
+await browser.close();
+server.close();
+pulse.kill('SIGTERM');
+await new Promise((done) => pulse.once('exit', done));
+rmSync(dir, { recursive: true, force: true });
+
+const a = stats(anchor), e2c = stats(engineToChromium.filter(Number.isFinite)), c2e = stats(chromiumToEngine.filter(Number.isFinite));
+console.log(`anchor  Chromium → Chromium: ${fmt(a)}`);
+const floor = stats(pulseFloor.filter(Number.isFinite));
+console.log(`engine → Chromium:           ${fmt(e2c)}  (${(e2c.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×)`);
+console.log(`  of which PulseAudio, tone start → microphone monitor: ${fmt(floor)}; without it ${((e2c.median - floor.median) / a.median).toFixed(2)}× the anchor`);
+console.log(`Chromium → engine:           ${fmt(c2e)}  (${(c2e.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×; ${chromiumToEngine.filter((x) => !Number.isFinite(x)).length} missed)`);
+console.log(`engine CPU during a call:    ${cpu.toFixed(1)} % of one core over ${cpuSeconds} s (goal < 10 %; processing ${processing ? 'on' : 'off'})`);
