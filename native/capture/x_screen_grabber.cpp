@@ -23,9 +23,10 @@ struct ErrorTrap {
   std::vector<std::pair<Display*, int>> lastError;  // connection, last error code (0: none)
   XErrorHandler previous = nullptr;
 };
+// Never destroyed: a share still stopping at process exit may need it after static destruction.
 ErrorTrap& errorTrap() {
-  static ErrorTrap trap;
-  return trap;
+  static ErrorTrap* trap = new ErrorTrap;
+  return *trap;
 }
 
 int onXError(Display* display, XErrorEvent* event) {

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,16 +50,19 @@ Display* showDesktop() {
   XSync(d, False);
   char* data = static_cast<char*>(std::malloc(static_cast<std::size_t>(a.width) * a.height * 4));
   XImage* image = XCreateImage(d, a.visual, a.depth, ZPixmap, 0, data, a.width, a.height, 32, 0);
-  unsigned seed = 12345;
+  unsigned seed = 0;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
       unsigned long pixel;
       if (x < 300) {
         pixel = 0x202830;  // side panel
       } else if (y > 200 && y < 900 && x > 400 && x < 1500) {
-        // "text": dark marks on a light page, one row of glyph-like noise every 18 pixels
+        // "text": lines of 11 pixels every 18, words of 2x2-pixel marks with gaps between them
+        const int cellX = x / 2, cellY = y / 2;
+        seed = static_cast<unsigned>(cellX * 73856093u ^ cellY * 19349663u);
         seed = seed * 1103515245u + 12345u;
-        const bool ink = (y % 18) < 11 && ((seed >> 16) & 7) < 3;
+        const bool inWord = ((x / 7) % 9) != 0;
+        const bool ink = (y % 18) < 11 && inWord && ((seed >> 16) & 3) == 0;
         pixel = ink ? 0x303030 : 0xF4F4F0;
       } else {
         pixel = (static_cast<unsigned long>(x * 255 / a.width) << 16) | (static_cast<unsigned long>(y * 255 / a.height) << 8) | 0x80;
@@ -74,7 +78,14 @@ Display* showDesktop() {
 
 struct Figures {
   double median, p95;
+  double cpuMedian = 0;  // this thread's CPU time: what a busy machine does not inflate
 };
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 Figures figures(std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
@@ -93,23 +104,30 @@ Figures measure(bool sharedMemory, const char* quality, int rounds) {
   PictureScaler scaler;
   JpegEncoder encoder;
   const RelayPreset preset = relayPreset(quality);
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   std::size_t bytes = 0;
   for (int i = 0; i < rounds + 5; ++i) {
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMs();
     auto screen = grabber->grab(error);
     std::string_view jpeg = screen ? encoder.encode(scaler.scale(*screen, preset.widthCap), preset.jpegQuality, error)
                                    : std::string_view();
     const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double tookCpu = threadCpuMs() - cpuStart;
     if (jpeg.empty()) {
       std::fprintf(stderr, "picture failed: %s\n", error.c_str());
       std::exit(1);
     }
     bytes = jpeg.size();
-    if (i >= 5) ms.push_back(took);  // the first pictures warm caches and buffers
+    if (i >= 5) {  // the first pictures warm caches and buffers
+      ms.push_back(took);
+      cpu.push_back(tookCpu);
+    }
   }
   std::fprintf(stderr, "  (%s %s: %zu bytes a picture)\n", quality, sharedMemory ? "XShm" : "GetImage", bytes);
-  return figures(ms);
+  Figures f = figures(ms);
+  f.cpuMedian = figures(cpu).median;
+  return f;
 }
 
 int pictures(int rounds) {
@@ -119,14 +137,14 @@ int pictures(int rounds) {
     return 1;
   }
   std::printf("native capture: capture + scale + encode of 1920x1080, %d pictures per row (ms)\n", rounds);
-  std::printf("%-7s %-9s %8s %8s   %-s\n", "preset", "path", "median", "p95", "beside");
+  std::printf("%-7s %-9s %8s %8s %8s   %-s\n", "preset", "path", "median", "p95", "cpu-med", "beside");
   for (const char* quality : {"1080p", "720p", "480p"}) {
     const Figures shm = measure(true, quality, rounds);
     const Figures plain = measure(false, quality, rounds);
-    std::printf("%-7s %-9s %8.2f %8.2f   budget %.0f ms: %.2f of it\n", quality, "XShm", shm.median, shm.p95, kBudgetMs,
-                shm.median / kBudgetMs);
-    std::printf("%-7s %-9s %8.2f %8.2f   anchor; XShm/anchor median ratio %.2f\n", quality, "GetImage", plain.median,
-                plain.p95, shm.median / plain.median);
+    std::printf("%-7s %-9s %8.2f %8.2f %8.2f   budget %.0f ms: median %.2f of it\n", quality, "XShm", shm.median, shm.p95,
+                shm.cpuMedian, kBudgetMs, shm.median / kBudgetMs);
+    std::printf("%-7s %-9s %8.2f %8.2f %8.2f   anchor; XShm/anchor median ratio %.2f\n", quality, "GetImage",
+                plain.median, plain.p95, plain.cpuMedian, shm.median / plain.median);
   }
   XCloseDisplay(desktop);
   return 0;
