@@ -272,5 +272,32 @@ TEST_F(ScreenRelayOnX, LaterFailuresAreRetriedAndReportedOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
 }
 
+// Runs `brisel-cli session` with these lines on its standard input; answers its standard output.
+std::string cliSession(const std::string& environment, const std::vector<std::string>& lines) {
+  std::string input;
+  for (const std::string& line : lines) input += "'" + line + "' ";
+  const std::string command = "printf '%s\\n' " + input + "| env " + environment + " " BRISEL_CLI_PATH " session 2>/dev/null";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST_F(ScreenRelayOnX, CommandsThroughTheBridge) {
+  const std::string server = "BRISEL_SERVER_URL=" + server_->base() + " BRISEL_SESSION=" + server_->session("alice");
+  const std::string start = R"(native_screen_start {"room":"dm-alice-bob","sender":"alice","quality":"480p"})";
+  EXPECT_EQ(cliSession(server, {start, "native_screen_stop", "native_screen_stop", R"(native_screen_start {"room":"dm-alice-bob"})"}),
+            "{\"answer\":\"Sharing your screen.\",\"command\":\"native_screen_start\"}\n"
+            "{\"answer\":\"Stopped sharing your screen.\",\"command\":\"native_screen_stop\"}\n"
+            "{\"answer\":\"Stopped sharing your screen.\",\"command\":\"native_screen_stop\"}\n"
+            "{\"command\":\"native_screen_start\",\"error\":\"Command \\\"native_screen_start\\\": argument \\\"sender\\\" is missing.\"}\n");
+  EXPECT_EQ(testing::decodeJpeg(server_->latest(kAliceBob, "alice", "bob").jpeg).width, 854);
+  EXPECT_EQ(cliSession("-u DISPLAY " + server, {start}),
+            "{\"command\":\"native_screen_start\",\"error\":\"Screen capture needs an X display, and DISPLAY is not set.\"}\n");
+}
+
 }  // namespace
 }  // namespace brisel::capture
