@@ -303,12 +303,18 @@ std::optional<Picture> XScreenGrabber::grab(std::string& error) {
   if (x.useSharedMemory) {
     got = XShmGetImage(x.display, x.root, x.image, 0, 0, AllPlanes) && takeError(x.display) == 0;
   } else {
-    got = XGetSubImage(x.display, x.root, 0, 0, static_cast<unsigned>(x.width), static_cast<unsigned>(x.height),
-                       AllPlanes, ZPixmap, x.image, 0, 0) != nullptr;
-    if (int code = takeError(x.display); code != 0) {
-      error = "Couldn't capture the screen: " + errorText(x.display, code) + ".";
+    // Xlib makes the reply's buffer itself; copying it into a kept image (XGetSubImage) would
+    // cost a call per pixel, so the fresh image simply replaces the previous one.
+    XImage* fresh = XGetImage(x.display, x.root, 0, 0, static_cast<unsigned>(x.width), static_cast<unsigned>(x.height),
+                              AllPlanes, ZPixmap);
+    if (int code = takeError(x.display); code != 0 || !fresh) {
+      if (fresh) XDestroyImage(fresh);
+      error = "Couldn't capture the screen" + (code ? ": " + errorText(x.display, code) : std::string()) + ".";
       return std::nullopt;
     }
+    XDestroyImage(x.image);
+    x.image = fresh;
+    got = true;
   }
   if (!got) {
     error = "Couldn't capture the screen.";

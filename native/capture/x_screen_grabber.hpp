@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of the whole X screen (the root window) with the pointer drawn in: XShm into one
 // shared-memory image kept for the life of the grabber, or, where shared memory is unavailable
-// (a remote display, or asked for), the plain GetImage request into one kept image. The pointer
+// (a remote display, or asked for), the plain GetImage request (Xlib allocates each reply). The pointer
 // comes from XFixes; its pixels are converted only when its shape changes.
 //
 // One grabber belongs to one thread: it has its own display connection.
