@@ -52,19 +52,26 @@ Picture PictureScaler::scale(const Picture& source, int widthCap) {
   buffer_.resize(out.stride * static_cast<std::size_t>(size.height));
   out.pixels = buffer_.data();
 
+  // Per output row: the two source rows blended once (a straight pass over memory), then each
+  // output pixel from two neighbours of that blended row.
+  blendedRow_.resize(static_cast<std::size_t>(source.width));
+  const int lastColumn = source.width - 1;
   for (int y = 0; y < size.height; ++y) {
     const Tap row = rows_[static_cast<std::size_t>(y)];
     const int nextRow = std::min(row.first + 1, source.height - 1);
     const auto* top = reinterpret_cast<const std::uint32_t*>(source.row(row.first));
-    const auto* bottom = reinterpret_cast<const std::uint32_t*>(source.row(nextRow));
+    const std::uint32_t* line = top;
+    if (row.weight != 0 && nextRow != row.first) {
+      const auto* bottom = reinterpret_cast<const std::uint32_t*>(source.row(nextRow));
+      std::uint32_t* blended = blendedRow_.data();
+      for (int x = 0; x < source.width; ++x) blended[x] = blend(top[x], bottom[x], row.weight);
+      line = blended;
+    }
     auto* target = reinterpret_cast<std::uint32_t*>(out.row(y));
-    const int lastColumn = source.width - 1;
     for (int x = 0; x < size.width; ++x) {
       const Tap column = columns_[static_cast<std::size_t>(x)];
       const int next = column.first < lastColumn ? column.first + 1 : lastColumn;
-      const std::uint32_t upper = blend(top[column.first], top[next], column.weight);
-      const std::uint32_t lower = blend(bottom[column.first], bottom[next], column.weight);
-      target[x] = blend(upper, lower, row.weight);
+      target[x] = blend(line[column.first], line[next], column.weight);
     }
   }
   return out;

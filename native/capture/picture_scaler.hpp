@@ -23,6 +23,7 @@ class PictureScaler {
   static void plan(std::vector<Tap>& taps, int from, int to);
 
   std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint32_t> blendedRow_;  // two source rows blended, one output row at a time
   std::vector<Tap> columns_, rows_;
   int columnsFrom_ = 0, rowsFrom_ = 0;
 };
