@@ -268,4 +268,108 @@ HttpResult HttpClient::postFile(const HttpRequest& request, const std::filesyste
   return ex.result;
 }
 
+struct KeptConnection::State {
+  Easy easy;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  HeaderList headers;
+  // What `headers` was built from: rebuilt only when a request brings different ones.
+  std::vector<std::pair<std::string, std::string>> headerSource;
+  bool headersBuilt = false;
+  std::string url;
+  long timeoutMs = -1;
+  HttpResult result;
+  std::function<bool()> abandon;
+  bool abandoned = false;
+};
+
+namespace {
+
+size_t writeToKeptBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<HttpResult*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+int checkAbandon(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* state = static_cast<KeptConnection::State*>(user);
+  if (state->abandon && state->abandon()) {
+    state->abandoned = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+KeptConnection::KeptConnection(std::function<bool()> abandon) : state_(std::make_unique<State>()) {
+  initialiseCurlOnce();
+  state_->abandon = std::move(abandon);
+  state_->easy.reset(curl_easy_init());
+  CURL* e = state_->easy.get();
+  if (!e) return;
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, state_->errorBuffer);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_POST, 1L);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeToKeptBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &state_->result);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, checkAbandon);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, state_.get());
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+}
+
+KeptConnection::~KeptConnection() = default;
+
+const HttpResult& KeptConnection::post(const HttpRequest& request, std::string_view body) {
+  State& st = *state_;
+  HttpResult& result = st.result;
+  result.status = 0;
+  result.body.clear();
+  result.error.clear();
+  result.received = 0;
+  st.abandoned = false;
+  st.errorBuffer[0] = 0;
+  CURL* e = st.easy.get();
+  if (!e) {
+    result.error = "Could not start an HTTP request.";
+    return result;
+  }
+  if (st.url != request.url) {
+    st.url = request.url;
+    curl_easy_setopt(e, CURLOPT_URL, st.url.c_str());
+  }
+  const long timeoutMs = static_cast<long>(request.timeout.count());
+  if (st.timeoutMs != timeoutMs) {
+    st.timeoutMs = timeoutMs;
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs > 0 ? timeoutMs : 0L);
+  }
+  if (!st.headersBuilt || st.headerSource != request.headers) {
+    st.headerSource = request.headers;
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : request.headers) {
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      list = curl_slist_append(list, line.c_str());
+    }
+    if (!hasHeader(request, "Content-Type")) list = curl_slist_append(list, "Content-Type: application/octet-stream");
+    if (!hasHeader(request, "Expect")) list = curl_slist_append(list, "Expect:");
+    st.headers.reset(list);
+    st.headersBuilt = true;
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, st.headers.get());
+  }
+  // The body is sent straight from the caller's memory (no copy).
+  curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  CURLcode code = curl_easy_perform(e);
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
+  long opened = 0;
+  curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &opened);
+  connectionsOpened_ += opened;
+  result.received = result.body.size();
+  if (st.abandoned) {
+    result.error = "Abandoned.";
+  } else if (code != CURLE_OK) {
+    result.error = st.errorBuffer[0] ? std::string(st.errorBuffer) : std::string(curl_easy_strerror(code));
+  }
+  return result;
+}
+
 }  // namespace brisel::net

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,33 @@ class HttpClient {
   // file's length. "Content-Type" is "application/octet-stream" unless the request gives one.
   // The answer body is kept in memory.
   HttpResult postFile(const HttpRequest& request, const std::filesystem::path& file) const;
+};
+
+// One libcurl handle kept across requests, so that a loop of small POSTs to one server reuses a
+// single connection (HTTP/1.1 keep-alive) and allocates no new handle, header list or buffers
+// per request. For one thread at a time.
+class KeptConnection {
+ public:
+  // `abandon` is asked while a request runs; answering true cuts the request short (its result
+  // then carries the error "Abandoned."), so a loop can stop without waiting for a slow server.
+  explicit KeptConnection(std::function<bool()> abandon = {});
+  ~KeptConnection();
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+
+  // POST of `body` from memory. "Content-Type" is "application/octet-stream" unless the request
+  // gives one. The answer body is kept in `result.body` (the same string is reused, so its
+  // storage survives from one request to the next).
+  const HttpResult& post(const HttpRequest& request, std::string_view body);
+
+  // How many connections the handle has opened so far (1 while keep-alive holds).
+  long connectionsOpened() const { return connectionsOpened_; }
+
+  struct State;  // the handle and what it was last given (http_client.cpp)
+
+ private:
+  std::unique_ptr<State> state_;
+  long connectionsOpened_ = 0;
 };
 
 }  // namespace brisel::net

@@ -4,6 +4,7 @@
 //   brisel --automation    for tests: WebDriver (WebKitWebDriver) may drive the window; no
 //                          single-instance hand-over
 #include "native/bridge/command_runner.hpp"
+#include "native/capture/process_screen_relay.hpp"
 #include "native/shell/gtk/app_config.hpp"
 #include "native/shell/gtk/app_context.hpp"
 #include "native/shell/gtk/bridge_host.hpp"
@@ -122,5 +123,7 @@ int main(int argc, char** argv) {
     });
 
   gtk_main();
+  // The window is gone: a screen share must not go on posting pictures of a closed app.
+  brisel::capture::stopProcessScreenRelay();
   return 0;
 }

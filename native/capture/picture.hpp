@@ -1,0 +1,18 @@
+#pragma once
+// A view of 32-bit BGRX pixels (X's ZPixmap on a 24-bit little-endian screen): byte 0 blue,
+// 1 green, 2 red, 3 unused. The memory belongs to whoever made the view.
+#include <cstddef>
+#include <cstdint>
+
+namespace brisel::capture {
+
+struct Picture {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::size_t stride = 0;  // bytes per row
+
+  std::uint8_t* row(int y) const { return pixels + static_cast<std::size_t>(y) * stride; }
+};
+
+}  // namespace brisel::capture

@@ -1,0 +1,195 @@
+// The native screen share's cost per picture and per second.
+//   brisel-bench-native-capture pictures [ROUNDS]
+//     Capture + scale + encode of the 1920x1080 screen, per preset, ROUNDS pictures each (200):
+//     median and 95th percentile beside the 33 ms frame budget and beside the anchor measured in
+//     the same run, the plain GetImage request (no shared memory) with the same scaler and encoder.
+//   brisel-bench-native-capture loop URL SESSION SECONDS QUALITY
+//     The whole loop posting to URL for SECONDS: pictures per second and the process's CPU time
+//     as a share of one core.
+// The screen shows a made-up desktop (gradients, flat panels, fine text-like detail), so that
+// the encoder has real work; an empty screen would flatter it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native/capture/jpeg_encoder.hpp"
+#include "native/capture/picture_scaler.hpp"
+#include "native/capture/relay_preset.hpp"
+#include "native/capture/screen_relay.hpp"
+#include "native/capture/x_screen_grabber.hpp"
+#include "native/net/server_connection.hpp"
+
+namespace {
+
+using namespace brisel::capture;
+using Clock = std::chrono::steady_clock;
+constexpr double kBudgetMs = 33.0;
+
+// Puts the made-up desktop on the screen; the connection must stay open while it is shown.
+Display* showDesktop() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return nullptr;
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, root, &a);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  Window w = XCreateWindow(d, root, 0, 0, a.width, a.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect, &attributes);
+  XMapRaised(d, w);
+  XSync(d, False);
+  char* data = static_cast<char*>(std::malloc(static_cast<std::size_t>(a.width) * a.height * 4));
+  XImage* image = XCreateImage(d, a.visual, a.depth, ZPixmap, 0, data, a.width, a.height, 32, 0);
+  unsigned seed = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      unsigned long pixel;
+      if (x < 300) {
+        pixel = 0x202830;  // side panel
+      } else if (y > 200 && y < 900 && x > 400 && x < 1500) {
+        // "text": lines of 11 pixels every 18, words of 2x2-pixel marks with gaps between them
+        const int cellX = x / 2, cellY = y / 2;
+        seed = static_cast<unsigned>(cellX * 73856093u ^ cellY * 19349663u);
+        seed = seed * 1103515245u + 12345u;
+        const bool inWord = ((x / 7) % 9) != 0;
+        const bool ink = (y % 18) < 11 && inWord && ((seed >> 16) & 3) == 0;
+        pixel = ink ? 0x303030 : 0xF4F4F0;
+      } else {
+        pixel = (static_cast<unsigned long>(x * 255 / a.width) << 16) | (static_cast<unsigned long>(y * 255 / a.height) << 8) | 0x80;
+      }
+      XPutPixel(image, x, y, pixel);
+    }
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  XPutImage(d, w, gc, image, 0, 0, 0, 0, a.width, a.height);
+  XSync(d, False);
+  XDestroyImage(image);
+  return d;
+}
+
+struct Figures {
+  double median, p95;
+  double cpuMedian = 0;  // this thread's CPU time: what a busy machine does not inflate
+};
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+Figures figures(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
+}
+
+Figures measure(bool sharedMemory, const char* quality, int rounds) {
+  GrabberOptions options;
+  options.useSharedMemory = sharedMemory;
+  std::string error;
+  auto grabber = XScreenGrabber::open(options, error);
+  if (!grabber || grabber->usesSharedMemory() != sharedMemory) {
+    std::fprintf(stderr, "cannot open the grabber: %s\n", error.c_str());
+    std::exit(1);
+  }
+  PictureScaler scaler;
+  JpegEncoder encoder;
+  const RelayPreset preset = relayPreset(quality);
+  std::vector<double> ms, cpu;
+  std::size_t bytes = 0;
+  for (int i = 0; i < rounds + 5; ++i) {
+    const auto start = Clock::now();
+    const double cpuStart = threadCpuMs();
+    auto screen = grabber->grab(error);
+    std::string_view jpeg = screen ? encoder.encode(scaler.scale(*screen, preset.widthCap), preset.jpegQuality, error)
+                                   : std::string_view();
+    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double tookCpu = threadCpuMs() - cpuStart;
+    if (jpeg.empty()) {
+      std::fprintf(stderr, "picture failed: %s\n", error.c_str());
+      std::exit(1);
+    }
+    bytes = jpeg.size();
+    if (i >= 5) {  // the first pictures warm caches and buffers
+      ms.push_back(took);
+      cpu.push_back(tookCpu);
+    }
+  }
+  std::fprintf(stderr, "  (%s %s: %zu bytes a picture)\n", quality, sharedMemory ? "XShm" : "GetImage", bytes);
+  Figures f = figures(ms);
+  f.cpuMedian = figures(cpu).median;
+  return f;
+}
+
+int pictures(int rounds) {
+  Display* desktop = showDesktop();
+  if (!desktop) {
+    std::fprintf(stderr, "no X display\n");
+    return 1;
+  }
+  std::printf("native capture: capture + scale + encode of 1920x1080, %d pictures per row (ms)\n", rounds);
+  std::printf("%-7s %-9s %8s %8s %8s   %-s\n", "preset", "path", "median", "p95", "cpu-med", "beside");
+  for (const char* quality : {"1080p", "720p", "480p"}) {
+    const Figures shm = measure(true, quality, rounds);
+    const Figures plain = measure(false, quality, rounds);
+    std::printf("%-7s %-9s %8.2f %8.2f %8.2f   budget %.0f ms: median %.2f of it\n", quality, "XShm", shm.median, shm.p95,
+                shm.cpuMedian, kBudgetMs, shm.median / kBudgetMs);
+    std::printf("%-7s %-9s %8.2f %8.2f %8.2f   anchor; XShm/anchor median ratio %.2f\n", quality, "GetImage",
+                plain.median, plain.p95, plain.cpuMedian, shm.median / plain.median);
+  }
+  XCloseDisplay(desktop);
+  return 0;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int loop(const std::string& url, const std::string& session, int seconds, const std::string& quality) {
+  Display* desktop = showDesktop();
+  if (!desktop) return 1;
+  RelaySettings settings;
+  settings.post = brisel::net::serverRequest(url, "", session);
+  settings.post.headers.emplace_back("Content-Type", "image/jpeg");
+  settings.post.timeout = std::chrono::seconds(10);
+  settings.quality = quality;
+  const double cpuBefore = cpuSeconds();
+  const auto start = Clock::now();
+  std::string error;
+  auto relay = ScreenRelay::start(settings, error);
+  if (!relay) {
+    std::fprintf(stderr, "start failed: %s\n", error.c_str());
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  relay->stop();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = cpuSeconds() - cpuBefore;
+  const RelayCounts counts = relay->counts();
+  std::printf("native capture loop, %s, %d s: %.1f pictures/s, CPU %.1f %% of one core (goal under 30 %%), "
+              "%ld failed, %ld connection(s)\n",
+              quality.c_str(), seconds, counts.delivered / wall, 100.0 * cpu / wall, counts.failed, counts.connectionsOpened);
+  XCloseDisplay(desktop);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "pictures";
+  if (mode == "pictures") return pictures(argc > 2 ? std::atoi(argv[2]) : 200);
+  if (mode == "loop" && argc == 6) return loop(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
+  std::fprintf(stderr, "usage: brisel-bench-native-capture pictures [ROUNDS] | loop URL SESSION SECONDS QUALITY\n");
+  return 2;
+}
