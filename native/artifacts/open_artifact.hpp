@@ -17,7 +17,7 @@ struct OpenContext {
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
   std::chrono::milliseconds downloadLimit{120000};
   // Hands a complete local file to the system; defaults to openFileWithSystem.
-  std::function<void(const std::filesystem::path&)> open;
+  std::function<void(const std::filesystem::path&)> open = {};
 };
 
 struct OpenOutcome {

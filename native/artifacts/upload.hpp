@@ -44,7 +44,7 @@ struct UploadContext {
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
   // Told when an upload starts (sent 0), at most every `progressInterval` while it runs, and once
   // more when the whole body has gone out. May be empty.
-  std::function<void(const UploadProgressEvent&)> progress;
+  std::function<void(const UploadProgressEvent&)> progress = {};
   std::chrono::milliseconds progressInterval{100};
 };
 

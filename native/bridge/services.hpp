@@ -19,9 +19,9 @@ using EventSink = std::function<void(std::string name, std::string payload)>;
 struct Services {
   std::shared_ptr<InputSink> inputSink;
   // Set once at start-up, before any command runs. Empty: events are dropped.
-  EventSink events;
+  EventSink events = {};
   // The desktop shell's file dialog (Linux; set at start-up). Empty in brisel-cli.
-  artifacts::FilePicker pickFiles;
+  artifacts::FilePicker pickFiles = {};
 
   void emit(std::string name, std::string payload) const {
     if (events) events(std::move(name), std::move(payload));

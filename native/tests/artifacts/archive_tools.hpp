@@ -49,13 +49,13 @@ class TempTree {
   std::filesystem::path root_;
 };
 
-struct Run {
+struct CommandRun {
   int exitCode = -1;
   std::string output;  // standard output and error
 };
 
-inline Run run(const std::string& commandLine) {
-  Run result;
+inline CommandRun run(const std::string& commandLine) {
+  CommandRun result;
   FILE* pipe = ::popen((commandLine + " 2>&1").c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];

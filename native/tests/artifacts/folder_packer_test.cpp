@@ -17,7 +17,7 @@ namespace {
 
 using testing::lines;
 using testing::quoted;
-using testing::Run;
+using testing::CommandRun;
 using testing::run;
 using testing::TempTree;
 
@@ -41,7 +41,7 @@ std::string randomBytes(std::size_t size) {
 // Folder entries end with "/": find's own depth-first walk in the order the folder lists them,
 // links neither listed nor followed. This is the order the archive must have.
 std::vector<std::string> listingOrder(const fs::path& folder) {
-  Run found = run("cd " + quoted(folder) + " && find . -mindepth 1 ! -type l -printf '%P%y\\n'");
+  CommandRun found = run("cd " + quoted(folder) + " && find . -mindepth 1 ! -type l -printf '%P%y\\n'");
   std::vector<std::string> names;
   for (std::string line : lines(found.output)) {
     char type = line.back();
@@ -91,23 +91,23 @@ TEST_F(FolderPacking, EntriesReadBackByThreeArchivers) {
   std::vector<std::string> order = listingOrder(t / "game");
   ASSERT_EQ(order.size(), expected.size());
 
-  Run python = run("python3 -c " + quoted(kZipfileDump) + " " + quoted(archive));
+  CommandRun python = run("python3 -c " + quoted(kZipfileDump) + " " + quoted(archive));
   ASSERT_EQ(python.exitCode, 0) << python.output;
   std::vector<std::string> wanted;
   for (const std::string& name : order) wanted.push_back(expected.at(name));
   wanted.push_back("None");
   EXPECT_EQ(lines(python.output), wanted);
 
-  Run unzip = run("unzip -t " + quoted(archive));
+  CommandRun unzip = run("unzip -t " + quoted(archive));
   EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
   EXPECT_NE(unzip.output.find("No errors detected in compressed data"), std::string::npos) << unzip.output;
 
-  Run bsdtar = run("bsdtar -tf " + quoted(archive));
+  CommandRun bsdtar = run("bsdtar -tf " + quoted(archive));
   EXPECT_EQ(bsdtar.exitCode, 0) << bsdtar.output;
   EXPECT_EQ(lines(bsdtar.output), order);
-  Run content = run("bsdtar -xOf " + quoted(archive) + " notes.txt | cmp - " + quoted(t / "game/notes.txt"));
+  CommandRun content = run("bsdtar -xOf " + quoted(archive) + " notes.txt | cmp - " + quoted(t / "game/notes.txt"));
   EXPECT_EQ(content.exitCode, 0) << content.output;
-  Run noise = run("unzip -p " + quoted(archive) + " noise.bin | cmp - " + quoted(t / "game/noise.bin"));
+  CommandRun noise = run("unzip -p " + quoted(archive) + " noise.bin | cmp - " + quoted(t / "game/noise.bin"));
   EXPECT_EQ(noise.exitCode, 0) << noise.output;
 }
 
@@ -115,10 +115,10 @@ TEST_F(FolderPacking, EmptyFolderGivesAnArchiveWithoutEntries) {
   t.folder("nothing");
   ASSERT_EQ(packFolder(t / "nothing", archive), "");
   EXPECT_EQ(fs::file_size(archive), 22u);  // the end record alone
-  Run python = run("python3 -c " + quoted(kZipfileDump) + " " + quoted(archive));
+  CommandRun python = run("python3 -c " + quoted(kZipfileDump) + " " + quoted(archive));
   EXPECT_EQ(python.exitCode, 0) << python.output;
   EXPECT_EQ(python.output, "None\n");
-  Run bsdtar = run("bsdtar -tf " + quoted(archive));
+  CommandRun bsdtar = run("bsdtar -tf " + quoted(archive));
   EXPECT_EQ(bsdtar.exitCode, 0) << bsdtar.output;
   EXPECT_EQ(bsdtar.output, "");
 }
@@ -127,7 +127,7 @@ TEST_F(FolderPacking, ReplacesAnOldFileOfTheSameName) {
   t.file("old.zip", "not an archive at all");
   t.file("small/a.txt", "a");
   ASSERT_EQ(packFolder(t / "small", t / "old.zip"), "");
-  Run bsdtar = run("bsdtar -tf " + quoted(t / "old.zip"));
+  CommandRun bsdtar = run("bsdtar -tf " + quoted(t / "old.zip"));
   EXPECT_EQ(bsdtar.output, "a.txt\n");
 }
 

@@ -19,7 +19,7 @@ using games::testing::BriselServer;
 using net::testing::RecordedRequest;
 using net::testing::Reply;
 using net::testing::TestHttpServer;
-using testing::Run;
+using testing::CommandRun;
 using testing::TempTree;
 
 const std::chrono::system_clock::time_point kNow{std::chrono::milliseconds(1765000000123)};
@@ -109,7 +109,7 @@ TEST_F(UploadToServer, FileFolderAndMissingPathGiveTheSummaryInInputOrder) {
   EXPECT_EQ(download(s.files[0].url), "hello from ann\n");
   fs::path back = t.file("back.zip", download(s.files[1].url));
   EXPECT_EQ(s.files[1].size, fs::file_size(back));
-  Run listed = testing::run("bsdtar -tf " + testing::quoted(back) + " | sort");
+  CommandRun listed = testing::run("bsdtar -tf " + testing::quoted(back) + " | sort");
   EXPECT_EQ(listed.output, "data/\ndata/level.txt\ngame.txt\n");
   // The packed folder's temporary archive is gone once uploaded.
   EXPECT_EQ(t.names("tmp"), std::vector<std::string>{});
@@ -195,7 +195,9 @@ TEST_F(UploadToServer, ProgressStartsAtZeroAndEndsAtTheTotal) {
     EXPECT_EQ(events[i].path, big.string());
     EXPECT_EQ(events[i].name, "big.bin");
     EXPECT_EQ(events[i].total, 3145728u);
-    if (i) EXPECT_GT(events[i].sent, events[i - 1].sent);
+    if (i) {
+      EXPECT_GT(events[i].sent, events[i - 1].sent);
+    }
   }
   // Loopback sends 3 MiB well within a second: the start, perhaps one in between, and the end.
   EXPECT_LE(events.size(), 4u);
@@ -228,7 +230,9 @@ TEST(UploadAnswers, FailuresNameTheFileAndTheReason) {
     ASSERT_EQ(out.summary->failed.size(), 1u) << c.what;
     const std::string& failed = out.summary->failed[0];
     EXPECT_EQ(failed.rfind("notes.txt: ", 0), 0u) << c.what << ": " << failed;
-    if (*c.failure) EXPECT_EQ(failed, std::string("notes.txt: ") + c.failure) << c.what;
+    if (*c.failure) {
+      EXPECT_EQ(failed, std::string("notes.txt: ") + c.failure) << c.what;
+    }
     EXPECT_GT(failed.size(), std::string("notes.txt: ").size()) << c.what;
   }
 }
