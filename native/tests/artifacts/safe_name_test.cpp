@@ -7,6 +7,13 @@
 namespace brisel::artifacts {
 namespace {
 
+// Paths arrive as UTF-8 text on every system (a narrow path on Windows would be read in the ANSI
+// code page).
+std::filesystem::path utf8Path(const char* text) {
+  std::string s(text);
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
 TEST(ArchiveName, FolderNamesBecomeSafeZipNames) {
   struct Case {
     const char* folder;
@@ -22,13 +29,15 @@ TEST(ArchiveName, FolderNamesBecomeSafeZipNames) {
       {"/home/ann/ゲーム２", "ゲーム２.zip"},
       {"/home/ann/a:b*c?\"d<e>f|g", "a_b_c__d_e_f_g.zip"},
       {"/home/ann/tab\there\x01", "tab_here_.zip"},    // control characters are replaced
+#ifndef _WIN32  // names are UTF-16 there: no stray bytes
       {"/home/ann/bad\xff" "byte", "bad_byte.zip"},     // so is each stray byte of invalid UTF-8
+#endif
       {"/home/ann/emoji \xF0\x9F\x8E\xAE", "emoji _.zip"},  // a symbol is not a letter
       {"/home/ann/game/.", "game.zip"},
       {"/", "folder.zip"},
       {"/home/..", "folder.zip"},
   };
-  for (const Case& c : cases) EXPECT_EQ(archiveName(c.folder), c.archive) << c.folder;
+  for (const Case& c : cases) EXPECT_EQ(archiveName(utf8Path(c.folder)), c.archive) << c.folder;
 }
 
 TEST(SafeFileName, KeepsTheLastPartAndReplacesTheRest) {
@@ -60,7 +69,7 @@ TEST(OwnName, LastPartOfAPath) {
       {"/home/ann/./", "ann"},               {"/", ""},                   {"", ""},
       {"/home/..", ""},                      {".", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ownName(c.path), c.name) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(ownName(utf8Path(c.path)), c.name) << c.path;
 }
 
 }  // namespace

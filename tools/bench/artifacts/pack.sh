@@ -14,17 +14,18 @@ source "$repo/tools/bench/artifacts/common.sh"
 mib=${BENCH_MIB:-1024}
 runs=${BENCH_RUNS:-3}
 
-folder=$work/Game Build
+folder="$work/Game Build"
 mkdir -p "$folder/data" "$folder/text" "$folder/src"
 random_mib=$((mib * 4 / 10)); base64_mib=$((mib * 3 / 10)); source_mib=$((mib - random_mib - base64_mib))
 for i in $(seq 4); do head -c "$((random_mib * 1048576 / 4))" /dev/urandom >"$folder/data/level$i.pck"; done
 for i in $(seq 30); do head -c "$((base64_mib * 1048576 * 3 / 4 / 30))" /dev/urandom | base64 >"$folder/text/blob$i.txt"; done
-find /usr/include -name '*.h' -size +4k | head -2000 | xargs cat >"$work/corpus.txt"
+(find /usr/include -name '*.h' -size +4k || true) | head -2000 | xargs cat >"$work/corpus.txt"
 corpus=$(stat -c %s "$work/corpus.txt")
 small=$((source_mib * 1048576 / 3000))
 for i in $(seq 3000); do
   mkdir -p "$folder/src/m$((i % 40))"
-  tail -c +$(((i * 7919) % (corpus - small) + 1)) "$work/corpus.txt" | head -c "$small" >"$folder/src/m$((i % 40))/f$i.c"
+  dd if="$work/corpus.txt" of="$folder/src/m$((i % 40))/f$i.c" iflag=skip_bytes,count_bytes status=none \
+    skip=$(((i * 7919) % (corpus - small))) bs=1M count="$small"
 done
 rm "$work/corpus.txt"
 bytes=$(du -sb "$folder" | cut -f1)
