@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Uploading one file (1 GiB by default) into a room's file share of a local brisel-server through
-# the native upload (artifacts-bench upload, progress events on), side by side with `curl -T` of
+# the native upload (artifacts-bench upload, progress events on), side by side with `curl -X POST -T` of
 # the same file to the same server in the same run; and the peak resident memory of the upload
 # for a small and the large file.
 #   tools/bench/artifacts/upload.sh [BUILD_DIR]     env: BENCH_MIB (default 1024), BENCH_RUNS (3)
@@ -30,7 +30,7 @@ for _ in $(seq "$runs"); do
   echo "$seconds" >>"$work/t_ours"; echo "$rss" >"$work/rss_large"
   clear_share; sync
   t0=$(now)
-  curl -sf -H "X-Brisel-Session: $session" -H 'Expect:' -T "$work/large.bin" \
+  curl -sf -X POST -H "X-Brisel-Session: $session" -H 'Expect:' -T "$work/large.bin" \
     "$base/files/dm-ann-bob?name=large.bin&from=ann" >/dev/null
   seconds_since "$t0" >>"$work/t_curl"
 done
@@ -40,6 +40,6 @@ ours=$(median <"$work/t_ours"); theirs=$(median <"$work/t_curl")
 awk -v o="$ours" -v c="$theirs" -v b="$bytes" -v rl="$(cat "$work/rss_large")" -v rs="$rss_small" -v mib="$mib" -v n="$runs" 'BEGIN {
   printf "file: %d bytes (%d MiB)\n", b, mib
   printf "native upload (streamed, progress)  %7.2f s  %7.1f MiB/s (median of %d)\n", o, b / o / 1048576, n
-  printf "curl -T                              %7.2f s  %7.1f MiB/s (median of %d)\n", c, b / c / 1048576, n
+  printf "curl -X POST -T                      %7.2f s  %7.1f MiB/s (median of %d)\n", c, b / c / 1048576, n
   printf "throughput ratio: %.2f (goal >= 0.9)\n", c / o
   printf "peak resident memory: %.1f MiB for 32 MiB, %.1f MiB for %d MiB\n", rs / 1024, rl / 1024, mib }'
