@@ -203,6 +203,55 @@ TEST_F(UploadToServer, ProgressStartsAtZeroAndEndsAtTheTotal) {
   EXPECT_LE(events.size(), 4u);
 }
 
+// The command as the page calls it, through brisel-cli's session: the summary and the progress
+// events of a file and a packed folder, and the temporary archive gone afterwards.
+TEST_F(UploadToServer, CommandAnswersTheSummaryAndEmitsProgress) {
+  fs::path file = t.file("cli/cli.txt", "hello");
+  t.file("cli/Level Pack/map.txt", "m");
+  fs::path tmp = t.folder("cli-tmp");
+  nlohmann::json args{{"room", "dm-ann-bob"}, {"paths", {file.string(), (t / "cli/Level Pack").string()}}, {"from", "ann"}};
+  t.file("cli/input", "upload_artifact_paths " + args.dump() + "\n");
+  CommandRun cli = testing::run("BRISEL_SERVER_URL=" + server_->base() + " BRISEL_SESSION=" + annSession_ +
+                                " TMPDIR=" + testing::quoted(tmp) + " " + BRISEL_CLI_PATH + " session < " +
+                                testing::quoted(t / "cli/input"));
+  ASSERT_EQ(cli.exitCode, 0) << cli.output;
+  std::vector<nlohmann::json> events;
+  nlohmann::json answer;
+  for (const std::string& line : testing::lines(cli.output)) {
+    if (line.rfind("[server] ", 0) == 0) continue;  // the base choice, on the error stream
+    nlohmann::json j = nlohmann::json::parse(line);
+    if (j.contains("event")) {
+      EXPECT_EQ(j["event"], "artifact-upload-progress");
+      events.push_back(j["payload"]);
+    } else {
+      answer = j;
+    }
+  }
+  ASSERT_TRUE(answer.contains("answer")) << cli.output;
+  const nlohmann::json& summary = answer["answer"];
+  EXPECT_EQ(summary["ok"], true);
+  EXPECT_EQ(summary["count"], 2);
+  EXPECT_EQ(summary["failed"], nlohmann::json::array());
+  ASSERT_EQ(summary["files"].size(), 2u);
+  EXPECT_EQ(summary["files"][0], nlohmann::json::parse(
+                                     R"({"name":"cli.txt","size":5,"url":"/files/dm-ann-bob/cli.txt","owner":"ann"})"));
+  EXPECT_EQ(summary["files"][1]["name"], "Level Pack.zip");
+  const std::uint64_t archiveSize = summary["files"][1]["size"];
+
+  // Each upload: a start at 0 and an end at its total, in input order.
+  ASSERT_EQ(events.size(), 4u) << cli.output;
+  nlohmann::json start{{"room", "dm-ann-bob"}, {"path", file.string()}, {"name", "cli.txt"}, {"sent", 0}, {"total", 5}};
+  EXPECT_EQ(events[0], start);
+  start["sent"] = 5;
+  EXPECT_EQ(events[1], start);
+  EXPECT_EQ(events[2]["path"], (t / "cli/Level Pack").string());
+  EXPECT_EQ(events[2]["name"], "Level Pack.zip");
+  EXPECT_EQ(events[2]["sent"], 0);
+  EXPECT_EQ(events[3]["sent"], archiveSize);
+  EXPECT_EQ(events[3]["total"], archiveSize);
+  EXPECT_EQ(t.names("cli-tmp"), std::vector<std::string>{});
+}
+
 // Answers a real server never gives, and a server that is not there.
 TEST(UploadAnswers, FailuresNameTheFileAndTheReason) {
   struct Case {
