@@ -18,7 +18,7 @@ std::shared_ptr<InputSink> makeInputSink() {
 }  // namespace
 
 Services& defaultServices() {
-  static Services services{makeInputSink()};
+  static Services services{.inputSink = makeInputSink()};
   return services;
 }
 

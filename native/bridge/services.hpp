@@ -2,6 +2,8 @@
 // The facilities command handlers need (input sink, HTTP, processes, clock...). Each subsystem
 // adds its member here; the shell and brisel-cli use defaultServices(), tests build their own
 // with fakes where the real thing cannot run on this machine.
+#include "native/artifacts/file_picker.hpp"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +19,9 @@ using EventSink = std::function<void(std::string name, std::string payload)>;
 struct Services {
   std::shared_ptr<InputSink> inputSink;
   // Set once at start-up, before any command runs. Empty: events are dropped.
-  EventSink events;
+  EventSink events = {};
+  // The desktop shell's file dialog (Linux; set at start-up). Empty in brisel-cli.
+  artifacts::FilePicker pickFiles = {};
 
   void emit(std::string name, std::string payload) const {
     if (events) events(std::move(name), std::move(payload));

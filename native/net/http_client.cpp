@@ -109,6 +109,7 @@ struct UploadSource {
   std::uint64_t sent = 0;
   std::string path;
   Exchange* exchange = nullptr;
+  const UploadProgress* progress = nullptr;
 };
 
 size_t readFromFile(char* buffer, size_t size, size_t count, void* user) {
@@ -126,6 +127,7 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* user) {
     return CURL_READFUNC_ABORT;
   }
   source->sent += got;
+  if (source->progress && *source->progress) (*source->progress)(source->sent, source->size);
   return got;
 }
 
@@ -232,9 +234,11 @@ HttpResult HttpClient::downloadToFile(const HttpRequest& request, const std::fil
   return ex.result;
 }
 
-HttpResult HttpClient::postFile(const HttpRequest& request, const std::filesystem::path& file) const {
+HttpResult HttpClient::postFile(const HttpRequest& request, const std::filesystem::path& file,
+                                const UploadProgress& progress) const {
   Exchange ex;
   UploadSource source;
+  source.progress = &progress;
   source.path = file.string();
   source.exchange = &ex;
   std::error_code sizeError;
@@ -258,6 +262,8 @@ HttpResult HttpClient::postFile(const HttpRequest& request, const std::filesyste
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_POST, 1L);
   curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(source.size));
+  // Large reads: fewer trips through the callback and the socket for big files.
+  curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(e, CURLOPT_READFUNCTION, readFromFile);
   curl_easy_setopt(e, CURLOPT_READDATA, &source);
   curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, seekFile);

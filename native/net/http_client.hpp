@@ -49,6 +49,9 @@ struct HttpResult {
 // announced one (Content-Length).
 using DownloadProgress = std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
 
+// Called on the calling thread as body bytes go out: bytes sent so far and the body's length.
+using UploadProgress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
+
 struct DownloadOptions {
   DownloadProgress progress;
   // Every body chunk is also fed into this digest (in arrival order), so the caller can read the
@@ -74,8 +77,9 @@ class HttpClient {
 
   // POST whose body is the bytes of `file`, streamed from disk with "Content-Length" set to the
   // file's length. "Content-Type" is "application/octet-stream" unless the request gives one.
-  // The answer body is kept in memory.
-  HttpResult postFile(const HttpRequest& request, const std::filesystem::path& file) const;
+  // The answer body is kept in memory. `progress`, when set, is told of every chunk sent.
+  HttpResult postFile(const HttpRequest& request, const std::filesystem::path& file,
+                      const UploadProgress& progress = {}) const;
 };
 
 // One libcurl handle kept across requests, so that a loop of small POSTs to one server reuses a

@@ -9,6 +9,7 @@
 #include "native/shell/gtk/app_context.hpp"
 #include "native/shell/gtk/bridge_host.hpp"
 #include "native/shell/gtk/drag_drop.hpp"
+#include "native/shell/gtk/file_chooser.hpp"
 #include "native/shell/gtk/handles.hpp"
 #include "native/shell/gtk/main_window.hpp"
 #include "native/shell/gtk/platform_facilities.hpp"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
   defaultServices().events = [bridge](std::string event, std::string payload) {
     bridge->emitFromAnyThread(std::move(event), std::move(payload));
   };
+  defaultServices().pickFiles = pickFilesFromWorker;
   auto* drops = new DragDropEvents(
       [bridge](const std::string& event, const std::string& payload) { bridge->emit(event, payload); });
   drops->attach(window->view());
