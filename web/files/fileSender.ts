@@ -286,8 +286,6 @@ export class FileSender {
           await Promise.allSettled([this.deps.refreshFiles(), this.deps.refreshChat()]);
         } catch {
           this.deps.toast(FILE_UPLOAD_FAILED, 'error');
-        } finally {
-          this.progress.clear();
         }
       });
     }
@@ -306,6 +304,7 @@ export class FileSender {
     try {
       await run();
     } finally {
+      this.progress.clear();
       this.patch({ [flag]: false });
     }
   }
@@ -315,7 +314,7 @@ export class FileSender {
       uploadOne: this.deps.uploadOne,
       refresh: () => this.deps.refreshFiles(),
       progress: (file) => this.progress.track(file.name, file.size),
-    }).finally(() => this.progress.clear());
+    });
   }
 
   /** One file message per uploaded file, one after another; a failed post is ignored. */

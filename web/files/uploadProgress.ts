@@ -2,6 +2,8 @@
 
 export interface UploadEntry {
   readonly id: number;
+  /** What the entry is found by again: the native side's path, or the entry's own number. */
+  readonly key: string;
   readonly name: string;
   readonly sent: number;
   readonly total: number;
@@ -21,17 +23,21 @@ export class UploadProgress {
 
   /** A new entry for a file about to be sent; the answer reports its progress. */
   track(name: string, total: number): (sent: number, total: number) => void {
-    const id = this.nextId++;
-    this.entries = [...this.entries, { id, name, sent: 0, total }];
-    this.emit();
-    return (sent, latestTotal) => this.update(id, sent, latestTotal);
+    return this.add(`#${this.nextId}`, name, total);
   }
 
-  /** Sets the progress of a file named by the native side (keyed by its name). */
-  report(name: string, sent: number, total: number): void {
-    const known = this.entries.find((e) => e.name === name);
+  /** Sets the progress of a native upload, found by its path. */
+  report(key: string, name: string, sent: number, total: number): void {
+    const known = this.entries.find((e) => e.key === key);
     if (known) this.update(known.id, sent, total);
-    else this.track(name, total)(sent, total);
+    else this.add(key, name, total)(sent, total);
+  }
+
+  private add(key: string, name: string, total: number): (sent: number, total: number) => void {
+    const id = this.nextId++;
+    this.entries = [...this.entries, { id, key, name, sent: 0, total }];
+    this.emit();
+    return (sent, latestTotal) => this.update(id, sent, latestTotal);
   }
 
   clear(): void {
