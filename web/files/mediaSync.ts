@@ -79,6 +79,22 @@ const LOCAL_EVENTS: readonly [string, MediaAction][] = [
   ['seeked', 'seek'],
 ];
 
+/**
+ * The next display frame; a hidden window draws none, so a timer stands in after 500 ms rather
+ * than leave the applying flag up until the window shows again.
+ */
+function nextDisplayFrame(run: () => void): void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(timer);
+    run();
+  };
+  const timer = setTimeout(once, 500);
+  requestAnimationFrame(once);
+}
+
 export class MediaTogether {
   private readonly players = new Map<string, SyncedPlayer>();
   private context: TogetherContext = { together: false, room: '', friend: '' };
@@ -89,7 +105,7 @@ export class MediaTogether {
 
   constructor(private readonly deps: MediaSyncDeps) {
     this.now = deps.now ?? Date.now;
-    this.nextFrame = deps.nextFrame ?? ((run) => requestAnimationFrame(() => run()));
+    this.nextFrame = deps.nextFrame ?? nextDisplayFrame;
   }
 
   get isApplying(): boolean {

@@ -212,3 +212,24 @@ test('listening together keeps the two players within 0.6 s', async () => {
   expect([...eve.problems, ...fay.problems]).toEqual([]);
   await world().close(eve, fay);
 });
+
+test('a slow upload shows its bytes sent of total in the composer until it is done', async () => {
+  test.setTimeout(60_000);
+  const [gus, hal] = await world().pair('gus', 'hal');
+  // A slow uplink (Chromium's own throttling), so the upload takes a few seconds on loopback.
+  const cdp = await gus.context.newCDPSession(gus.page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: 400 * 1024 });
+  await sendByChooser(gus, [{ name: 'big.bin', mimeType: 'application/octet-stream', buffer: Buffer.alloc(2 * 1048576, 3) }]);
+  const entry = gus.page.getByRole('list', { name: 'Uploads' }).getByRole('listitem');
+  await expect(entry).toContainText('big.bin');
+  await expect(entry).toContainText(' of 2.0 MB');
+  const bar = entry.getByRole('progressbar', { name: 'Upload of big.bin' });
+  await expect.poll(async () => Number(await bar.getAttribute('value')), SLOW).toBeGreaterThan(0);
+  expect(Number(await bar.getAttribute('value'))).toBeLessThan(2 * 1048576);
+  await expect(toast(gus.page)).toHaveText('1 file sent to chat', SLOW);
+  await expect(entry).toHaveCount(0);
+  await expect(messages(hal.page).locator('.file-card', { hasText: 'big.bin' })).toContainText('2.0 MB', SLOW);
+  expect([...gus.problems, ...hal.problems]).toEqual([]);
+  await world().close(gus, hal);
+});
