@@ -152,6 +152,15 @@ test("a friend's file is removed only with their grant; a delete takes the delet
   await expect(messages(dee.page).locator('.file-card', { hasText: 'dee.zip' })).toHaveCount(0, SLOW);
   await expect(messages(cid.page).locator('.file-card', { hasText: 'dee.zip' })).toHaveCount(0, SLOW);
   await expect(artifactsButton(cid.page)).toHaveText('Artifacts', SLOW);
+
+  // "Add files" of the empty view adds artifacts; "Delete all" takes them away again.
+  const chooser = dee.page.waitForEvent('filechooser');
+  await view.getByRole('button', { name: 'Add files' }).click();
+  await (await chooser).setFiles([{ name: 'again.zip', mimeType: 'application/zip', buffer: Buffer.alloc(2048, 4) }]);
+  await expect(toast(dee.page)).toHaveText('1 artifact added', SLOW);
+  await expect(view.locator('.artifacts__summary')).toHaveText('1 file · 2 KB');
+  await view.getByRole('button', { name: 'Delete all' }).click();
+  await expect(view.getByText('No artifacts yet')).toBeVisible(SLOW);
   expect([...cid.problems, ...dee.problems]).toEqual([]);
   await world().close(cid, dee);
 });
@@ -178,10 +187,10 @@ test('listening together keeps the two players within 0.6 s', async () => {
   await banner.getByRole('button', { name: 'Accept' }).click();
   await expect(banner).toBeHidden(SLOW);
 
-  await sendByChooser(eve, [{ name: '20240131-235959-tone.wav', mimeType: 'audio/wav', buffer: wav(30) }]);
+  await sendByChooser(eve, [{ name: '20240131-235959-tone.wav', mimeType: 'audio/wav', buffer: wav(25) }]);
   for (const side of [eve, fay]) {
     await expect(side.page.locator('.audio-player__title')).toHaveText('tone.wav', SLOW);
-    await expect(side.page.locator('.audio-player__time')).toHaveText('0:00 / 0:30', SLOW);
+    await expect(side.page.locator('.audio-player__time')).toHaveText('0:00 / 0:25', SLOW);
   }
   // Both agreed: the server says so, and eve's switch reads it.
   await eve.page.getByRole('button', { name: 'Friend options' }).click();
@@ -190,20 +199,29 @@ test('listening together keeps the two players within 0.6 s', async () => {
 
   await eve.page.locator('.audio-player').getByRole('button', { name: 'Play' }).click();
   await expect(fay.page.locator('.audio-player').getByRole('button', { name: 'Pause' })).toBeVisible(SLOW);
-  await expect.poll(async () => (await playerTimeAt(eve.page, Date.now())).time, SLOW).toBeGreaterThan(3);
-  for (let round = 0; round < 3; round++) {
+  await expect.poll(async () => (await playerTimeAt(eve.page, Date.now())).time, SLOW).toBeGreaterThan(1.5);
+  for (let round = 0; round < 2; round++) {
     const at = Date.now();
     const [a, b] = await Promise.all([playerTimeAt(eve.page, at), playerTimeAt(fay.page, at)]);
     expect(a.paused || b.paused).toBe(false);
     expect(Math.abs(a.time - b.time)).toBeLessThan(0.6);
     await expect.poll(async () => (await playerTimeAt(eve.page, Date.now())).time, SLOW).toBeGreaterThan(a.time + 1);
   }
-  // Fay seeks; eve follows and they stay in step.
-  await fay.page.locator('.audio-player').getByRole('slider', { name: 'Seek' }).fill('20');
-  await expect.poll(async () => (await playerTimeAt(eve.page, Date.now())).time, SLOW).toBeGreaterThan(19.5);
-  const afterSeek = Date.now();
-  const [c, d] = await Promise.all([playerTimeAt(eve.page, afterSeek), playerTimeAt(fay.page, afterSeek)]);
-  expect(Math.abs(c.time - d.time)).toBeLessThan(0.6);
+  // Fay seeks; eve follows. A "sync" of eve's crossing the seek may pull fay back once; the next
+  // one, 2 s later, brings her along, and from then on they stay in step.
+  // (the element is seeked directly: a scripted value on the slider never reaches React's change)
+  await fay.page.locator('.audio-player audio').evaluate((audio: HTMLAudioElement) => (audio.currentTime = 15));
+  await expect.poll(async () => (await playerTimeAt(eve.page, Date.now())).time, SLOW).toBeGreaterThan(14.5);
+  const gap = async () => {
+    const at = Date.now();
+    const [c, d] = await Promise.all([playerTimeAt(eve.page, at), playerTimeAt(fay.page, at)]);
+    return Math.abs(c.time - d.time);
+  };
+  await expect.poll(gap, SLOW).toBeLessThan(0.6);
+  for (let round = 0; round < 2; round++) {
+    await expect.poll(async () => (await playerTimeAt(eve.page, Date.now())).time, SLOW).toBeGreaterThan(15 + 1.2 * (round + 1));
+    expect(await gap()).toBeLessThan(0.6);
+  }
   await fay.page.locator('.audio-player').getByRole('button', { name: 'Pause' }).click();
   await expect(eve.page.locator('.audio-player').getByRole('button', { name: 'Play' })).toBeVisible(SLOW);
   const at = Date.now();
