@@ -62,14 +62,14 @@ export function FileMessage({ file }: { file: SharedFile }) {
     return (
       <button type="button" className="file-card file-card--text" onClick={() => void showText(dialogs, file)}>
         <span className="file-card__name">{file.name}</span>
-        <span className="file-card__size">{size} · click to view</span>
+        <span className="file-card__size file-message__size">{size} · click to view</span>
       </button>
     );
   }
   return (
     <div className="file-card">
       <span className="file-card__name">{file.name}</span>
-      <span className="file-card__size">{size}</span>
+      <span className="file-card__size file-message__size">{size}</span>
       <button type="button" className="button button--small" onClick={() => openSharedFile(file.url, file.name)}>
         Open
       </button>

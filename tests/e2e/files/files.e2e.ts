@@ -1,6 +1,7 @@
 // File shares between two friends in Chromium against a real brisel-server on loopback: files
 // sent by the browser's chooser, a drop and a paste; each kind shown and previewed; deletion with
 // and without the friend's grant; listening together.
+import AxeBuilder from '@axe-core/playwright';
 import { expect, test, type Page } from '@playwright/test';
 import { SLOW, toast, worldForFile, type FriendPage } from '../realtime/twoFriends';
 import { PNG, wav } from './fileFixtures';
@@ -16,6 +17,15 @@ async function sendByChooser(friend: FriendPage, files: { name: string; mimeType
   const chooser = friend.page.waitForEvent('filechooser');
   await friend.page.getByRole('button', { name: 'Attach a file (shows in chat, saved to Artifacts)' }).click();
   await (await chooser).setFiles(files);
+}
+
+/** Serious and critical accessibility findings inside `within`, as "rule: target" lines. */
+async function seriousFaults(page: Page, within: string): Promise<string[]> {
+  // The message times belong to the chat's own look, checked with the chat.
+  const { violations } = await new AxeBuilder({ page }).include(within).exclude('.message__time').analyze();
+  return violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(' ')}`));
 }
 
 async function artifactsOf(page: Page): Promise<string[]> {
@@ -84,6 +94,7 @@ test('files sent by the chooser, a drop and a paste reach the friend, shown and 
   await expect(zipRow.getByRole('button', { name: 'Open' })).toBeVisible();
   await expect(zipRow.getByRole('button', { name: 'Download' })).toBeVisible();
   await expect(list.locator('video[aria-label="clip.mp4"]')).toBeVisible();
+  expect(await seriousFaults(bea.page, '.conversation')).toEqual([]);
 
   // Previews: the text viewer, the picture, the video player.
   await list.getByRole('button', { name: 'notes.txt 18 B · click to view' }).click();
@@ -98,6 +109,7 @@ test('files sent by the chooser, a drop and a paste reach the friend, shown and 
   await expect(dialog(bea.page).getByText('64 B · video')).toBeVisible();
   await expect(dialog(bea.page).locator('video')).toHaveCount(1);
   for (const name of ['Close', 'Open', 'Download', 'Delete']) await expect(dialog(bea.page).getByRole('button', { name, exact: true })).toBeVisible();
+  expect(await seriousFaults(bea.page, '[role="dialog"]')).toEqual([]);
   await dialog(bea.page).getByRole('button', { name: 'Close' }).click();
 
   // The Artifacts view: count, size, rows, delete titles; a document previews in a frame.
@@ -107,6 +119,7 @@ test('files sent by the chooser, a drop and a paste reach the friend, shown and 
   await expect(view.getByText('Items: 6')).toBeVisible();
   await expect(view.locator('.artifacts__summary')).toHaveText(/^6 files · \d+ KB$/);
   await expect(view.locator('.artifact-row')).toHaveCount(6);
+  expect(await seriousFaults(bea.page, '.artifacts')).toEqual([]);
   await expect(view.getByRole('button', { name: 'Remove this shared file notes.txt' })).toHaveAttribute('title', 'Remove this shared file');
   await view.getByRole('button', { name: /^notes\.txt/ }).click();
   await expect(dialog(bea.page).locator('iframe')).toHaveAttribute('sandbox', 'allow-downloads allow-popups');
@@ -140,8 +153,9 @@ test("a friend's file is removed only with their grant; a delete takes the delet
   await grant.click();
   await expect(options.getByText('On — @dee can remove files you shared with them.')).toBeVisible();
   await expect(grant).toBeChecked();
-  await cid.page.keyboard.press('Escape');
   await expect(toast(dee.page)).toHaveText('@cid now lets you remove files they shared.', SLOW);
+  expect(await seriousFaults(cid.page, '[role="dialog"]')).toEqual([]);
+  await cid.page.keyboard.press('Escape');
 
   await view.getByRole('button', { name: 'Remove this shared file cid.zip' }).click();
   await expect(view.locator('.artifact-row')).toHaveCount(1);
