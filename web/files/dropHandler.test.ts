@@ -53,6 +53,7 @@ describe('drops on the window', () => {
     now += 400;
     drops.native(native('drop', ['/home/a/x.zip', '/home/a/build']));
     drops.drop({ files: [], uriList: 'file:///home/a/build\nfile:///home/a/x.zip', plain: '' });
+    drops.drop({ files: [], uriList: '', plain: '' }); // the web content's own report, without data
     now += 1600;
     drops.native(native('drop', ['/home/a/build', '/home/a/x.zip']));
     expect(log).toEqual(['paths /home/a/build,/home/a/x.zip', 'paths /home/a/build,/home/a/x.zip']);

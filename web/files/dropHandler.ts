@@ -60,6 +60,8 @@ export class DropHandler {
       if (!this.deps.desktop() || this.gate.admit(paths)) void this.sender.chatUploadPaths(paths);
       return;
     }
+    // The shell's web content gets neither files nor paths with a drop: its native event brings them.
+    if (this.deps.desktop()) return;
     this.deps.toast(NO_FILES_IN_DROP);
   }
 
