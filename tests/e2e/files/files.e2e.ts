@@ -241,6 +241,13 @@ test('listening together keeps the two players within 0.6 s', async () => {
   const at = Date.now();
   const [a, b] = await Promise.all([playerTimeAt(eve.page, at), playerTimeAt(fay.page, at)]);
   expect(Math.abs(a.time - b.time)).toBeLessThan(0.6);
+
+  // The audio title opens the preview: the note above a player of its own that starts by itself.
+  await fay.page.getByRole('button', { name: 'tone.wav' }).click();
+  await expect(dialog(fay.page).getByRole('heading', { name: '20240131-235959-tone.wav' })).toBeVisible();
+  await expect(dialog(fay.page).getByText(/^\d+ KB · audio$/)).toBeVisible();
+  await expect(dialog(fay.page).locator('.audio-player').getByRole('button', { name: 'Pause' })).toBeVisible(SLOW);
+  await dialog(fay.page).getByRole('button', { name: 'Close' }).click();
   expect([...eve.problems, ...fay.problems]).toEqual([]);
   await world().close(eve, fay);
 });
