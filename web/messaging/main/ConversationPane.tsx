@@ -169,35 +169,35 @@ function Composer({ session, files, friendShownName, showClear, canClear }: Comp
 
   return (
     <>
-    {files && <PendingScreenshot files={files} />}
-    <div className="composer">
-      {files && <PaperclipButton files={files} hasRoom />}
-      <textarea
-        ref={field}
-        className="composer__field"
-        rows={1}
-        placeholder={`Message ${friendShownName}…`}
-        aria-label={`Message ${friendShownName}`}
-        value={text}
-        onChange={(e) => change(e.target.value)}
-        onKeyDown={onKeyDown}
-        onPaste={paste?.onPaste}
-      />
-      {showClear && (
-        <button
-          type="button"
-          className="button composer__clear"
-          title="Delete your sent messages in this conversation"
-          disabled={!canClear || clearing}
-          onClick={() => void clearMine()}
-        >
-          Clear mine
+      {files && <PendingScreenshot files={files} />}
+      <div className="composer">
+        {files && <PaperclipButton files={files} hasRoom />}
+        <textarea
+          ref={field}
+          className="composer__field"
+          rows={1}
+          placeholder={`Message ${friendShownName}…`}
+          aria-label={`Message ${friendShownName}`}
+          value={text}
+          onChange={(e) => change(e.target.value)}
+          onKeyDown={onKeyDown}
+          onPaste={paste?.onPaste}
+        />
+        {showClear && (
+          <button
+            type="button"
+            className="button composer__clear"
+            title="Delete your sent messages in this conversation"
+            disabled={!canClear || clearing}
+            onClick={() => void clearMine()}
+          >
+            Clear mine
+          </button>
+        )}
+        <button type="button" className="composer__send" aria-label="Send" title="Send" disabled={text.trim() === '' && !sender.screenshot} onClick={() => void send()}>
+          <SendIcon />
         </button>
-      )}
-      <button type="button" className="composer__send" aria-label="Send" title="Send" disabled={text.trim() === '' && !sender.screenshot} onClick={() => void send()}>
-        <SendIcon />
-      </button>
-    </div>
+      </div>
     </>
   );
 }
