@@ -181,7 +181,9 @@ test("a ring brings the caller's conversation into view on the callee's side", a
   await nia.page.getByRole('button', { name: 'Call', exact: true }).click();
   await expect(callBanner(oli.page)).toContainText('@nia is calling...', SLOW);
   await expect(oli.page.locator('.conversation__title')).toHaveText('nia');
-  await expect(oli.page.getByRole('tab', { name: 'Chat' })).toHaveAttribute('aria-selected', 'true');
+  // The chat, not the Artifacts view, is what comes into view.
+  await expect(oli.page.getByRole('button', { name: /^Artifacts/ })).toHaveAttribute('aria-pressed', 'false');
+  await expect(oli.page.getByRole('region', { name: 'Artifacts' })).toBeHidden();
   await callBanner(oli.page).getByRole('button', { name: 'Decline' }).click();
   await expect(callBar(nia.page)).toBeHidden(SLOW);
   expect([...nia.problems, ...oli.problems]).toEqual([]);

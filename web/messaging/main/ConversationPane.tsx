@@ -1,6 +1,10 @@
-import * as Tabs from '@radix-ui/react-tabs';
 import { useQuery } from '@tanstack/react-query';
-import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { ArtifactsView } from '../../files/ArtifactsView';
+import { ArtifactsButton, DropOverlay, PaperclipButton, PendingScreenshot, screenshotPaste, TogetherBanner } from '../../files/ConversationFiles';
+import { FileDialogsView } from '../../files/FileDialogsView';
+import { FilesContext } from '../../files/filesContext';
+import type { FilesWindow } from '../../files/filesWindow';
 import type { ChatPresence, Conversation } from '../api/types';
 import { shownName } from '../api/types';
 import type { ConversationSession } from '../conversation/conversationSession';
@@ -39,6 +43,7 @@ export function ConversationPane({ session, clock24, realtime }: { session: Mess
           </h1>
         </header>
         {realtime && <RealtimeStrip realtime={realtime} session={session} conversationOpen={false} />}
+        {realtime && <DropOverlay files={realtime.files} friendSelected={false} />}
         <div className="empty-state">
           <p className="empty-state__title">No conversation open</p>
           <p className="empty-state__text">Pick a friend on the left to chat, or add one to get started.</p>
@@ -69,47 +74,64 @@ function OpenConversation({ session, open, tab, clock24, realtime }: OpenConvers
   const anyMine = shown.some((m) => m.name === session.me);
   const online = useOnline(friend.last_seen);
 
+  const files = realtime?.files ?? null;
+  const showArtifacts = tab === 'artifacts' && files !== null;
+
   return (
-    <Tabs.Root className="conversation" value={tab} onValueChange={(value) => session.setTab(value as MainTab)} aria-label="Conversation">
-      {realtime && <RealtimeBanners realtime={realtime} />}
-      <header className="conversation__header">
-        <FriendAvatar name={friend.name} avatar={friend.avatar} size={34} />
-        <h1 className="conversation__title">{name}</h1>
-        <span className="presence-badge" data-online={online}>
-          {online ? 'online' : 'offline'}
-        </span>
-        <Tabs.List className="conversation__tabs" aria-label="Conversation views">
-          <Tabs.Trigger value="chat">Chat</Tabs.Trigger>
-          <Tabs.Trigger value="artifacts">Artifacts</Tabs.Trigger>
-        </Tabs.List>
-        {realtime && <ConversationActions realtime={realtime} session={session} friend={friend} />}
-      </header>
-      {realtime && <RealtimeStrip realtime={realtime} session={session} conversationOpen />}
-      <Tabs.Content value="chat" className="conversation__body" forceMount hidden={tab !== 'chat'}>
-        <MessageList
-          me={session.me}
-          friendName={friend.name}
-          friendShownName={name}
-          messages={shown}
-          friendRead={presence.reads[friend.name] ?? 0}
-          friendTyping={presence.typing.includes(friend.name)}
-          clock24={clock24}
-          onDelete={onDelete}
-        />
-      </Tabs.Content>
-      <Tabs.Content value="artifacts" className="conversation__body">
-        <div className="empty-state">
-          <p className="empty-state__title">Artifacts</p>
-          <p className="empty-state__text">Files shared with {name} show here.</p>
+    <FilesContext.Provider value={files}>
+      <section className="conversation" aria-label="Conversation">
+        {realtime && <RealtimeBanners realtime={realtime} />}
+        {files && <TogetherBanner files={files} me={session.me} />}
+        <header className="conversation__header">
+          <FriendAvatar name={friend.name} avatar={friend.avatar} size={34} />
+          <h1 className="conversation__title">{name}</h1>
+          <span className="presence-badge" data-online={online}>
+            {online ? 'online' : 'offline'}
+          </span>
+          {files && <ArtifactsButton files={files} showing={showArtifacts} onToggle={() => session.setTab(showArtifacts ? 'chat' : 'artifacts')} />}
+          {realtime && <ConversationActions realtime={realtime} session={session} friend={friend} />}
+        </header>
+        {realtime && <RealtimeStrip realtime={realtime} session={session} conversationOpen />}
+        <div className="conversation__body" hidden={showArtifacts}>
+          <MessageList
+            me={session.me}
+            friendName={friend.name}
+            friendShownName={name}
+            messages={shown}
+            friendRead={presence.reads[friend.name] ?? 0}
+            friendTyping={presence.typing.includes(friend.name)}
+            clock24={clock24}
+            onDelete={onDelete}
+          />
         </div>
-      </Tabs.Content>
-      <Composer session={session} friendShownName={name} showClear={tab === 'chat'} canClear={anyMine} />
-    </Tabs.Root>
+        {showArtifacts && (
+          <div className="conversation__body">
+            <ArtifactsView files={files} me={session.me} />
+          </div>
+        )}
+        <Composer session={session} files={files} friendShownName={name} showClear={!showArtifacts} canClear={anyMine} />
+        {files && <DropOverlay files={files} friendSelected />}
+        <FileDialogsView />
+      </section>
+    </FilesContext.Provider>
   );
 }
 
-function Composer({ session, friendShownName, showClear, canClear }: { session: MessagingSession; friendShownName: string; showClear: boolean; canClear: boolean }) {
+const NO_SENDER = { sending: false, uploading: false, pickerOpen: false, screenshot: null };
+const noSubscription = () => () => undefined;
+
+interface ComposerProps {
+  session: MessagingSession;
+  files: FilesWindow | null;
+  friendShownName: string;
+  showClear: boolean;
+  canClear: boolean;
+}
+
+function Composer({ session, files, friendShownName, showClear, canClear }: ComposerProps) {
   const [text, setText] = useState('');
+  const sender = useSyncExternalStore(files?.sender.subscribe ?? noSubscription, files?.sender.snapshot ?? (() => NO_SENDER));
+  const paste = files ? screenshotPaste(files) : null;
   const [clearing, setClearing] = useState(false);
   const field = useRef<HTMLTextAreaElement>(null);
 
@@ -120,15 +142,16 @@ function Composer({ session, friendShownName, showClear, canClear }: { session: 
 
   async function send(): Promise<void> {
     const typed = text;
-    if (typed.trim() === '') return;
+    if (typed.trim() === '' && !sender.screenshot) return;
     setText('');
-    const sent = await session.send(typed);
+    const sent = files ? await files.sender.send(typed) : await session.send(typed);
     // A message that could not be posted goes back into an empty field rather than being lost.
     if (!sent) setText((current) => (current === '' ? typed : current));
     field.current?.focus();
   }
 
   function onKeyDown(event: KeyboardEvent<HTMLTextAreaElement>): void {
+    paste?.onKeyDown(event);
     if (event.key === 'Enter' && !event.shiftKey && !event.nativeEvent.isComposing) {
       event.preventDefault();
       void send();
@@ -145,31 +168,36 @@ function Composer({ session, friendShownName, showClear, canClear }: { session: 
   }
 
   return (
-    <div className="composer">
-      <textarea
-        ref={field}
-        className="composer__field"
-        rows={1}
-        placeholder={`Message ${friendShownName}…`}
-        aria-label={`Message ${friendShownName}`}
-        value={text}
-        onChange={(e) => change(e.target.value)}
-        onKeyDown={onKeyDown}
-      />
-      {showClear && (
-        <button
-          type="button"
-          className="button composer__clear"
-          title="Delete your sent messages in this conversation"
-          disabled={!canClear || clearing}
-          onClick={() => void clearMine()}
-        >
-          Clear mine
+    <>
+      {files && <PendingScreenshot files={files} />}
+      <div className="composer">
+        {files && <PaperclipButton files={files} hasRoom />}
+        <textarea
+          ref={field}
+          className="composer__field"
+          rows={1}
+          placeholder={`Message ${friendShownName}…`}
+          aria-label={`Message ${friendShownName}`}
+          value={text}
+          onChange={(e) => change(e.target.value)}
+          onKeyDown={onKeyDown}
+          onPaste={paste?.onPaste}
+        />
+        {showClear && (
+          <button
+            type="button"
+            className="button composer__clear"
+            title="Delete your sent messages in this conversation"
+            disabled={!canClear || clearing}
+            onClick={() => void clearMine()}
+          >
+            Clear mine
+          </button>
+        )}
+        <button type="button" className="composer__send" aria-label="Send" title="Send" disabled={text.trim() === '' && !sender.screenshot} onClick={() => void send()}>
+          <SendIcon />
         </button>
-      )}
-      <button type="button" className="composer__send" aria-label="Send" title="Send" disabled={text.trim() === ''} onClick={() => void send()}>
-        <SendIcon />
-      </button>
-    </div>
+      </div>
+    </>
   );
 }

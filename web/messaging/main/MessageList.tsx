@@ -1,7 +1,7 @@
 import { memo, useLayoutEffect, useRef } from 'react';
-import { openExternalAddress, openServerAddress } from '../../server/openAddress';
-import { currentServerBase } from '../../server/serverClient';
-import type { FileAttachment, Message } from '../api/types';
+import { FileMessage } from '../../files/FileMessage';
+import { openExternalAddress } from '../../server/openAddress';
+import type { Message } from '../api/types';
 import { splitLinks } from '../conversation/links';
 import { formatMessageTime } from '../conversation/messageTime';
 import { TrashIcon } from './icons';
@@ -44,38 +44,6 @@ function MessageText({ text }: { text: string }) {
   );
 }
 
-function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  const units = ['KB', 'MB', 'GB'];
-  let value = bytes / 1024;
-  let unit = 0;
-  while (value >= 1024 && unit < units.length - 1) {
-    value /= 1024;
-    unit++;
-  }
-  return `${value.toFixed(value < 10 ? 1 : 0)} ${units[unit]}`;
-}
-
-function FileCard({ file }: { file: FileAttachment }) {
-  const address = `${currentServerBase()}${file.url}`;
-  return (
-    <div className="file-card">
-      <span className="file-card__name">{file.name}</span>
-      <span className="file-card__size">{formatSize(file.size)}</span>
-      <button type="button" className="button button--small" onClick={() => void openServerAddress(address)}>
-        Open
-      </button>
-      <button
-        type="button"
-        className="button button--small"
-        onClick={() => void openServerAddress(`${address}${address.includes('?') ? '&' : '?'}dl=1`)}
-      >
-        Download
-      </button>
-    </div>
-  );
-}
-
 const MessageRow = memo(function MessageRow({
   message,
   mine,
@@ -100,7 +68,7 @@ const MessageRow = memo(function MessageRow({
       <div className="message__line">
         {!mine && time}
         {message.file ? (
-          <FileCard file={message.file} />
+          <FileMessage file={message.file} />
         ) : (
           <div className="message__bubble">
             <MessageText text={message.text} />

@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { createFilesWindow, type FilesWindow } from '../../files/filesWindow';
 import { RealtimeController } from '../../realtime/controller/realtimeController';
 import { realtimePlatform } from '../../realtime/platform';
 import { ScreenShare } from '../../realtime/screen/screenShare';
@@ -13,6 +14,8 @@ export interface RealtimeWindow {
   readonly controller: RealtimeController;
   readonly screen: ScreenShare;
   readonly leader: CallLeaderWatch;
+  /** The open room's file share, whose one poll also brings the call leader. */
+  readonly files: FilesWindow;
 }
 
 /**
@@ -36,23 +39,27 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
     });
     const screen = made[0];
     if (!screen) throw new Error('the realtime controller built no screen share');
+    const files = createFilesWindow(session, controller);
     const leader = new CallLeaderWatch(
       session.me,
       serverLeaderApi,
       (name) => controller.setLeader(name),
       (text) => void showToast(text, { level: 'error' }),
+      files.leaderSource,
     );
     controller.onIncomingCall = (_room, caller) => openCallerConversation(session, caller);
     const follower = new ConversationFollower(session, controller);
     const followRoom = () => leader.follow(session.conversation()?.room ?? '');
     const stopFollowingRoom = session.subscribeConversation(followRoom);
     followRoom();
+    files.start();
     follower.start();
-    setParts({ controller, screen, leader });
+    setParts({ controller, screen, leader, files });
     return () => {
       stopFollowingRoom();
       follower.stop();
       leader.stop();
+      files.dispose();
       controller.dispose();
     };
   }, [session]);

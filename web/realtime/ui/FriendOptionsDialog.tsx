@@ -1,5 +1,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useSyncExternalStore } from 'react';
+import { FileAgreements } from '../../files/FileAgreements';
+import { useFiles } from '../../files/filesContext';
 import { leaderText, type CallLeaderWatch } from './callLeader';
 
 export interface FriendOptionsDialogProps {
@@ -14,6 +16,7 @@ export interface FriendOptionsDialogProps {
 export function FriendOptionsDialog({ me, friend, friendName, leader }: FriendOptionsDialogProps) {
   const state = useSyncExternalStore(leader.subscribe, leader.snapshot, leader.snapshot);
   const on = state.leader === me;
+  const files = useFiles();
   return (
     <Dialog.Root onOpenChange={(open) => leader.optionsOpen(open)}>
       <Dialog.Trigger className="icon-button" title="Friend options" aria-label="Friend options">
@@ -42,6 +45,7 @@ export function FriendOptionsDialog({ me, friend, friendName, leader }: FriendOp
           <p id="friend-options-leader" className="option-switch__text">
             {leaderText(state.leader, me, friend)}
           </p>
+          {files && <FileAgreements files={files} me={me} friend={friend} />}
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

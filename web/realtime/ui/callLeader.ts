@@ -1,7 +1,8 @@
 // Who leads the connection of a room's voice calls: read with the room's file-share state
 // (`call_leader`), every 4 s while the room is open and every 2 s while the friend options are
-// open; switched with POST /files/{room}/leader. The controller hears every value.
-import { ChainedLoop } from '../../messaging/loops/chainedLoop';
+// open; switched with POST /files/{room}/leader. The controller hears every value. In the window
+// the reads are those of the file share's one poll; alone (tests) it keeps a poll of its own.
+import { RoomPoll, type ReadListener } from '../../files/fileSharePoll';
 
 export const LEADER_POLL_MS = 4000;
 export const LEADER_OPTIONS_POLL_MS = 2000;
@@ -13,6 +14,14 @@ export interface LeaderApi {
   write(room: string, name: string, on: boolean): Promise<string>;
 }
 
+/** Where the leader values come from: a poll of the room, or a view of the file share's. */
+export interface LeaderSource {
+  follow(room: string): void;
+  optionsOpen(open: boolean): void;
+  readsStarted(): number;
+  onRead(listener: ReadListener<string>): () => void;
+}
+
 export interface LeaderSnapshot {
   readonly room: string;
   readonly leader: string;
@@ -22,18 +31,24 @@ export interface LeaderSnapshot {
 export class CallLeaderWatch {
   private state: LeaderSnapshot = { room: '', leader: '', saving: false };
   private readonly listeners = new Set<() => void>();
-  private loop: ChainedLoop | null = null;
-  private fast = false;
-  /** Bumped by every switch, so a read sent before it cannot put back the old value. */
+  private readonly source: LeaderSource;
+  /** Bumped by every switch and room change, so an answer sent before cannot put back an old value. */
   private version = 0;
+  /** Reads started before the last switch or room change are not taken. */
+  private firstFreshRead = 1;
 
   constructor(
     private readonly me: string,
     private readonly api: LeaderApi,
     private readonly setLeader: (name: string) => void,
     private readonly failed: (text: string) => void,
-    private readonly intervals: { room: number; options: number } = { room: LEADER_POLL_MS, options: LEADER_OPTIONS_POLL_MS },
-  ) {}
+    source: { room: number; options: number } | LeaderSource = { room: LEADER_POLL_MS, options: LEADER_OPTIONS_POLL_MS },
+  ) {
+    this.source = 'follow' in source ? source : new RoomPoll((room) => this.api.read(room), source);
+    this.source.onRead((room, leader, readId) => {
+      if (readId >= this.firstFreshRead && !this.state.saving) this.take(room, leader, false);
+    });
+  }
 
   snapshot = (): LeaderSnapshot => this.state;
 
@@ -45,19 +60,16 @@ export class CallLeaderWatch {
   /** Follows the open room ('' when none); a new room starts without a leader until read. */
   follow(room: string): void {
     if (room === this.state.room) return;
-    this.loop?.stop();
-    this.loop = null;
     this.version++;
+    this.firstFreshRead = this.source.readsStarted() + 1;
     this.patch({ room, leader: '', saving: false });
     this.setLeader('');
-    if (room !== '') this.restart();
+    this.source.follow(room);
   }
 
   /** The friend options dialog opened or closed: reads come faster while it is open. */
   optionsOpen(open: boolean): void {
-    if (open === this.fast) return;
-    this.fast = open;
-    if (this.state.room !== '') this.restart();
+    this.source.optionsOpen(open);
   }
 
   /** The "I lead the connection" switch: shown at once, then the server's answer replaces it. */
@@ -66,6 +78,7 @@ export class CallLeaderWatch {
     if (room === '') return;
     const before = this.state.leader;
     const version = ++this.version;
+    this.firstFreshRead = this.source.readsStarted() + 1;
     this.take(room, on ? this.me : before === this.me ? '' : before, true);
     try {
       const answer = await this.api.write(room, this.me, on);
@@ -79,25 +92,7 @@ export class CallLeaderWatch {
 
   stop(): void {
     this.follow('');
-    this.fast = false;
-  }
-
-  private restart(): void {
-    this.loop?.stop();
-    const room = this.state.room;
-    this.loop = new ChainedLoop(() => this.read(room), this.fast ? this.intervals.options : this.intervals.room);
-    this.loop.start();
-  }
-
-  private async read(room: string): Promise<void> {
-    const version = this.version;
-    let leader: string;
-    try {
-      leader = await this.api.read(room);
-    } catch {
-      return; // a failed read leaves the last value shown
-    }
-    if (version === this.version && !this.state.saving) this.take(room, leader, false);
+    this.source.optionsOpen(false);
   }
 
   private take(room: string, leader: string, saving: boolean): void {
