@@ -31,6 +31,11 @@ export class SettingsStore {
 
   get = (): Settings => this.current;
 
+  /** Loads again from storage (the main window opens anew after a sign-out). */
+  reload(): void {
+    this.replace(SettingsStore.load(this.store), false);
+  }
+
   subscribe = (listener: Listener): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
@@ -50,9 +55,9 @@ export class SettingsStore {
     this.replace({ ...this.current, friendPrefs: { ...all, [friend]: { ...all[friend], [key]: value } } });
   }
 
-  private replace(next: Settings): void {
+  private replace(next: Settings, save = true): void {
     this.current = next;
-    SettingsStore.save(this.store, next);
+    if (save) SettingsStore.save(this.store, next);
     for (const listener of [...this.listeners]) listener(next);
   }
 }

@@ -3,13 +3,14 @@ import { SettingsStore } from './settingsStore';
 
 let current: SettingsStore | null = null;
 
-/** Loads the settings anew: the main window opens (again after a sign-out). */
-export function openWindowSettings(): SettingsStore {
-  current = new SettingsStore(pageStore);
+/** The page's one settings object (loaded on first use). */
+export function windowSettings(): SettingsStore {
+  current ??= new SettingsStore(pageStore);
   return current;
 }
 
-/** The main window's settings object (loaded on first use when no window opened it yet). */
-export function windowSettings(): SettingsStore {
-  return current ?? openWindowSettings();
+/** The main window opens (again after a sign-out): the settings are loaded anew, in place. */
+export function openWindowSettings(): SettingsStore {
+  if (current) current.reload();
+  return windowSettings();
 }
