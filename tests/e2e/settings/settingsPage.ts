@@ -1,0 +1,56 @@
+// Shared setup of the settings browser tests: a signed-up user on a real brisel-server, with the
+// page's sounds recorded (what starts, at which gain) so a test can tell which sound played.
+import { expect, type BrowserContext, type Page } from '@playwright/test';
+
+/** Records every buffer sound started (its length, loop and gain) and every oscillator's frequency. */
+export const SOUND_SPY = `
+  window.__sounds = [];
+  window.__tones = [];
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    this.__to = target;
+    return connect.call(this, target, ...rest);
+  };
+  const startSource = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    const gain = this.__to && this.__to.gain ? this.__to.gain.value : null;
+    window.__sounds.push({ duration: this.buffer ? this.buffer.duration : 0, loop: this.loop, gain: gain === null ? null : Math.round(gain * 1000) / 1000 });
+    return startSource.apply(this, args);
+  };
+  const startOscillator = OscillatorNode.prototype.start;
+  OscillatorNode.prototype.start = function (...args) {
+    window.__tones.push(this.frequency.value);
+    return startOscillator.apply(this, args);
+  };
+`;
+
+export interface RecordedSound {
+  readonly duration: number;
+  readonly loop: boolean;
+  readonly gain: number | null;
+}
+
+export const recordedSounds = (page: Page) => page.evaluate(() => (window as unknown as { __sounds: RecordedSound[] }).__sounds);
+export const recordedTones = (page: Page) => page.evaluate(() => (window as unknown as { __tones: number[] }).__tones);
+
+export async function openSpiedPage(context: BrowserContext, origin: string): Promise<Page> {
+  await context.addInitScript(SOUND_SPY);
+  const page = await context.newPage();
+  await page.goto(`${origin}/`);
+  return page;
+}
+
+export async function signUp(page: Page, name: string): Promise<void> {
+  await page.getByLabel('Username').fill(name);
+  await page.getByLabel('Password').fill('secret');
+  await page.getByRole('button', { name: 'Create account' }).click();
+  await expect(page.getByRole('complementary', { name: 'Friends' })).toBeVisible();
+}
+
+export async function openSettings(page: Page, tab?: 'General' | 'Friends' | 'Notifications' | 'Sound') {
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: 'Settings' });
+  await expect(dialog).toBeVisible();
+  if (tab) await dialog.getByRole('tab', { name: tab }).click();
+  return dialog;
+}
