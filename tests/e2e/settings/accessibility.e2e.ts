@@ -1,0 +1,195 @@
+// The client as a keyboard and screen-reader user meets it, in real Chromium against a real
+// brisel-server on loopback: axe-core finds no serious or critical fault on any screen or dialog,
+// and the whole road from sign-in to sign-out works from the keyboard alone.
+import AxeBuilder from '@axe-core/playwright';
+import { expect, test, type Locator, type Page } from '@playwright/test';
+import { startMessagingServer, type MessagingServer } from '../messaging/messagingServer';
+import { fakeMediaChromium } from '../peer/modulePage';
+
+test.use(fakeMediaChromium([], ['microphone']));
+
+let server: MessagingServer;
+
+test.beforeAll(async () => {
+  test.setTimeout(120_000);
+  server = await startMessagingServer();
+});
+
+test.afterAll(async () => {
+  await server?.stop();
+});
+
+async function register(name: string): Promise<void> {
+  const answer = await server.api('/friends/register', { name, display: name, password: 'secret', role: 'user', mode: 'create' });
+  expect(answer.ok, JSON.stringify(answer)).toBe(true);
+}
+
+async function befriend(from: string, to: string): Promise<void> {
+  expect((await server.api('/friends/request', { from, to }, { user: from })).ok).toBe(true);
+  await server.api('/friends/respond', { from, to, accept: true }, { user: to });
+}
+
+/** Serious and critical axe findings, as "rule: target" lines (an empty list is a pass). */
+async function seriousFaults(page: Page, where: string, within?: string): Promise<string[]> {
+  const builder = new AxeBuilder({ page });
+  // A dialog alone: the page behind it is checked on its own, and axe is slow on a busy machine.
+  if (within) builder.include(within);
+  const { violations } = await builder.analyze();
+  return violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .flatMap((v) => v.nodes.map((node) => `${where} · ${v.id}: ${node.target.join(' ')} ${node.failureSummary?.split('\n')[1] ?? ''}`));
+}
+
+/** Presses Tab until `target` has the focus (a keyboard user's way there). */
+async function tabTo(page: Page, target: Locator, limit = 60): Promise<void> {
+  for (let i = 0; i < limit; i++) {
+    if (await target.evaluate((el) => el === document.activeElement).catch(() => false)) return;
+    await page.keyboard.press('Tab');
+  }
+  throw new Error(`Tab never reached ${target.toString()}`);
+}
+
+/** Signs `name` in through the sign-in screen and opens the conversation with `friend`. */
+async function signInTo(page: Page, name: string, friend: string): Promise<void> {
+  await page.getByLabel('Username').fill(name);
+  await page.getByLabel('Password').fill('secret');
+  await page.getByRole('button', { name: 'Sign in' }).click();
+  await page.getByRole('complementary', { name: 'Friends' }).getByRole('button', { name: friend, exact: true }).click();
+  // A picked friend hands the focus to the message field.
+  await expect(page.getByRole('textbox', { name: `Message ${friend}` })).toBeFocused();
+}
+
+test('no serious or critical accessibility faults on the screens', async ({ page }) => {
+  test.setTimeout(90_000);
+  await register('axel');
+  await register('bea');
+  await befriend('bea', 'axel');
+  const faults: string[] = [];
+
+  await page.goto(`${server.origin}/`);
+  await expect(page.getByLabel('Username')).toBeVisible();
+  faults.push(...(await seriousFaults(page, 'sign-in')));
+
+  await page.getByLabel('Username').fill('axel');
+  await page.getByLabel('Password').fill('secret');
+  await page.getByRole('button', { name: 'Sign in' }).click();
+  const friends = page.getByRole('complementary', { name: 'Friends' });
+  await expect(friends.getByRole('button', { name: 'bea', exact: true })).toBeVisible();
+  faults.push(...(await seriousFaults(page, 'main screen')));
+
+  await friends.getByRole('button', { name: 'bea', exact: true }).click();
+  await page.keyboard.type('hello there');
+  await page.keyboard.press('Enter');
+  await expect(page.locator('.messages').getByText('hello there')).toBeVisible();
+  await expect(page.locator('.messages').getByText('Unread')).toBeVisible();
+  faults.push(...(await seriousFaults(page, 'conversation')));
+  expect(faults).toEqual([]);
+});
+
+test('no serious or critical accessibility faults in the dialogs, and Escape closes each', async ({ page }) => {
+  test.setTimeout(90_000);
+  await register('cyd');
+  await register('dee');
+  await befriend('dee', 'cyd');
+  await page.goto(`${server.origin}/`);
+  await signInTo(page, 'cyd', 'dee');
+  const faults: string[] = [];
+  const dialogs: Array<{ name: string; open: () => Promise<void>; dialog: Locator }> = [
+    { name: 'avatar', open: () => page.getByRole('button', { name: 'Choose avatar' }).click(), dialog: page.getByRole('dialog', { name: 'Avatar' }) },
+    { name: 'friend options', open: () => page.getByRole('button', { name: 'Friend options' }).click(), dialog: page.getByRole('dialog', { name: 'Options for dee' }) },
+    { name: 'remote screen', open: () => page.getByRole('button', { name: 'Remote Screen' }).click(), dialog: page.getByRole('dialog', { name: 'Share your screen' }) },
+    { name: 'settings', open: () => page.getByRole('button', { name: 'Settings', exact: true }).click(), dialog: page.getByRole('dialog', { name: 'Settings' }) },
+  ];
+  for (const { name, open, dialog } of dialogs) {
+    await open();
+    await expect(dialog).toBeVisible();
+    if (name === 'settings') {
+      for (const tab of ['General', 'Friends', 'Notifications', 'Sound']) {
+        await dialog.getByRole('tab', { name: tab }).click();
+        await expect(dialog.getByRole('tab', { name: tab })).toHaveAttribute('aria-selected', 'true');
+        faults.push(...(await seriousFaults(page, `settings ${tab}`, '[role=dialog]')));
+      }
+    } else {
+      faults.push(...(await seriousFaults(page, `${name} dialog`, '[role=dialog]')));
+    }
+    await page.keyboard.press('Escape');
+    await expect(dialog).toBeHidden();
+  }
+  expect(faults).toEqual([]);
+});
+
+test('every dialog of the main window shows a close control', async ({ page }) => {
+  await register('cleo');
+  await register('dora');
+  await befriend('dora', 'cleo');
+  await page.goto(`${server.origin}/`);
+  await signInTo(page, 'cleo', 'dora');
+  for (const [opener, title, close] of [
+    ['Choose avatar', 'Avatar', 'Close'],
+    ['Friend options', 'Options for dora', 'Close'],
+    ['Settings', 'Settings', 'Close'],
+    ['Remote Screen', 'Share your screen', 'Cancel'],
+  ] as const) {
+    await page.getByRole('button', { name: opener, exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: title });
+    await dialog.getByRole('button', { name: close, exact: true }).click();
+    await expect(dialog).toBeHidden();
+  }
+});
+
+test('keyboard only: sign up, add a friend, accept one, chat, settings, sign out', async ({ page }) => {
+  test.setTimeout(60_000);
+  await register('lee');
+  await page.goto(`${server.origin}/`);
+
+  await tabTo(page, page.getByLabel('Username'));
+  await page.keyboard.type('kim');
+  await tabTo(page, page.getByLabel('Password'));
+  await page.keyboard.type('secret');
+  await tabTo(page, page.getByRole('button', { name: 'Create account' }));
+  await page.keyboard.press('Enter');
+  const friends = page.getByRole('complementary', { name: 'Friends' });
+  await expect(friends.getByText('No friends yet.')).toBeVisible();
+
+  // A request from bob arrives while kim adds lee.
+  await register('bob');
+  expect((await server.api('/friends/request', { from: 'bob', to: 'kim' }, { user: 'bob' })).ok).toBe(true);
+
+  await tabTo(page, friends.getByRole('textbox', { name: 'Add by username' }));
+  await page.keyboard.type('lee');
+  await page.keyboard.press('Enter');
+  await expect(page.locator('[role=status]')).toHaveText('Friend request sent to @lee.');
+
+  const accept = friends.getByRole('button', { name: 'Accept @bob' });
+  await expect(accept).toBeVisible({ timeout: 12_000 });
+  await tabTo(page, accept);
+  await page.keyboard.press('Enter');
+  const bob = friends.getByRole('button', { name: 'bob', exact: true });
+  await expect(bob).toBeVisible();
+
+  await tabTo(page, bob);
+  await page.keyboard.press('Enter');
+  const field = page.getByRole('textbox', { name: 'Message bob' });
+  await expect(field).toBeFocused();
+  await page.keyboard.type('typed without a mouse');
+  await page.keyboard.press('Enter');
+  await expect(page.locator('.messages').getByText('typed without a mouse')).toBeVisible();
+
+  const gear = page.getByRole('button', { name: 'Settings', exact: true });
+  await tabTo(page, gear);
+  await page.keyboard.press('Enter');
+  const dialog = page.getByRole('dialog', { name: 'Settings' });
+  await expect(dialog).toBeVisible();
+  // A switch flips with the space bar.
+  const clock = dialog.getByRole('switch', { name: '24-hour clock' });
+  await tabTo(page, clock);
+  await page.keyboard.press('Space');
+  await expect(clock).toHaveAttribute('aria-checked', 'false');
+  await page.keyboard.press('Escape');
+  await expect(dialog).toBeHidden();
+  await expect(gear).toBeFocused();
+  await page.keyboard.press('Enter');
+  await tabTo(page, dialog.getByRole('button', { name: 'Sign out' }));
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('button', { name: 'Create account' })).toBeVisible();
+});
