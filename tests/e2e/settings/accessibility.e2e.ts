@@ -2,29 +2,18 @@
 // brisel-server on loopback: axe-core finds no serious or critical fault on any screen or dialog,
 // and the whole road from sign-in to sign-out works from the keyboard alone.
 import AxeBuilder from '@axe-core/playwright';
-import { expect, test, type Locator, type Page } from '@playwright/test';
-import { startMessagingServer, type MessagingServer } from '../messaging/messagingServer';
-import { fakeMediaChromium } from '../peer/modulePage';
+import type { Locator, Page } from '@playwright/test';
+import { SETTINGS_BROWSER, expect, test } from './settingsPage';
+import type { MessagingServer } from '../messaging/messagingServer';
 
-test.use(fakeMediaChromium([], ['microphone']));
+test.use(SETTINGS_BROWSER);
 
-let server: MessagingServer;
-
-test.beforeAll(async () => {
-  test.setTimeout(120_000);
-  server = await startMessagingServer();
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-});
-
-async function register(name: string): Promise<void> {
+async function register(server: MessagingServer, name: string): Promise<void> {
   const answer = await server.api('/friends/register', { name, display: name, password: 'secret', role: 'user', mode: 'create' });
   expect(answer.ok, JSON.stringify(answer)).toBe(true);
 }
 
-async function befriend(from: string, to: string): Promise<void> {
+async function befriend(server: MessagingServer, from: string, to: string): Promise<void> {
   expect((await server.api('/friends/request', { from, to }, { user: from })).ok).toBe(true);
   await server.api('/friends/respond', { from, to, accept: true }, { user: to });
 }
@@ -59,11 +48,11 @@ async function signInTo(page: Page, name: string, friend: string): Promise<void>
   await expect(page.getByRole('textbox', { name: `Message ${friend}` })).toBeFocused();
 }
 
-test('no serious or critical accessibility faults on the screens', async ({ page }) => {
+test('no serious or critical accessibility faults on the screens', async ({ page, server }) => {
   test.setTimeout(90_000);
-  await register('axel');
-  await register('bea');
-  await befriend('bea', 'axel');
+  await register(server, 'axel');
+  await register(server, 'bea');
+  await befriend(server, 'bea', 'axel');
   const faults: string[] = [];
 
   await page.goto(`${server.origin}/`);
@@ -86,11 +75,11 @@ test('no serious or critical accessibility faults on the screens', async ({ page
   expect(faults).toEqual([]);
 });
 
-test('no serious or critical accessibility faults in the dialogs, and Escape closes each', async ({ page }) => {
+test('no serious or critical accessibility faults in the dialogs, and Escape closes each', async ({ page, server }) => {
   test.setTimeout(90_000);
-  await register('cyd');
-  await register('dee');
-  await befriend('dee', 'cyd');
+  await register(server, 'cyd');
+  await register(server, 'dee');
+  await befriend(server, 'dee', 'cyd');
   await page.goto(`${server.origin}/`);
   await signInTo(page, 'cyd', 'dee');
   const faults: string[] = [];
@@ -118,10 +107,10 @@ test('no serious or critical accessibility faults in the dialogs, and Escape clo
   expect(faults).toEqual([]);
 });
 
-test('every dialog of the main window shows a close control', async ({ page }) => {
-  await register('cleo');
-  await register('dora');
-  await befriend('dora', 'cleo');
+test('every dialog of the main window shows a close control', async ({ page, server }) => {
+  await register(server, 'cleo');
+  await register(server, 'dora');
+  await befriend(server, 'dora', 'cleo');
   await page.goto(`${server.origin}/`);
   await signInTo(page, 'cleo', 'dora');
   for (const [opener, title, close] of [
@@ -137,9 +126,9 @@ test('every dialog of the main window shows a close control', async ({ page }) =
   }
 });
 
-test('keyboard only: sign up, add a friend, accept one, chat, settings, sign out', async ({ page }) => {
+test('keyboard only: sign up, add a friend, accept one, chat, settings, sign out', async ({ page, server }) => {
   test.setTimeout(60_000);
-  await register('lee');
+  await register(server, 'lee');
   await page.goto(`${server.origin}/`);
 
   await tabTo(page, page.getByLabel('Username'));
@@ -152,7 +141,7 @@ test('keyboard only: sign up, add a friend, accept one, chat, settings, sign out
   await expect(friends.getByText('No friends yet.')).toBeVisible();
 
   // A request from bob arrives while kim adds lee.
-  await register('bob');
+  await register(server, 'bob');
   expect((await server.api('/friends/request', { from: 'bob', to: 'kim' }, { user: 'bob' })).ok).toBe(true);
 
   await tabTo(page, friends.getByRole('textbox', { name: 'Add by username' }));

@@ -1,31 +1,18 @@
 // The Settings dialog in real Chromium against a real brisel-server on loopback: switches that
 // survive a reload, the ringtone test and upload, the error alert, the microphone test on
 // Chromium's fake microphone.
-import { expect, test } from '@playwright/test';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startMessagingServer, type MessagingServer } from '../messaging/messagingServer';
-import { fakeMediaChromium } from '../peer/modulePage';
-import { openSettings, openSpiedPage, recordedSounds, signUp } from './settingsPage';
+import { SETTINGS_BROWSER, expect, openSettings, openSpiedPage, recordedSounds, signUp, test } from './settingsPage';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const alertWav = readFileSync(path.join(repo, 'web/public/sounds/mgs-alert.wav'));
 
-test.use(fakeMediaChromium(['--autoplay-policy=no-user-gesture-required'], ['microphone']));
+test.use(SETTINGS_BROWSER);
 
-let server: MessagingServer;
 
-test.beforeAll(async () => {
-  test.setTimeout(120_000);
-  server = await startMessagingServer();
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-});
-
-test('switches keep their state across a reload', async ({ context }) => {
+test('switches keep their state across a reload', async ({ context, server }) => {
   const page = await openSpiedPage(context, server.origin);
   await signUp(page, 'keeper');
   let dialog = await openSettings(page);
@@ -68,7 +55,7 @@ test('switches keep their state across a reload', async ({ context }) => {
   expect(JSON.parse(stored.current ?? '{}')).toMatchObject({ clock24: false, autoUpdate: true, sounds: false, errorSound: true, ringtone: 'ffvii-phs', echoCancellation: false, autoGainControl: true });
 });
 
-test('the ringtone test plays the chosen ringtone, and says so when sounds are off', async ({ context }) => {
+test('the ringtone test plays the chosen ringtone, and says so when sounds are off', async ({ context, server }) => {
   const page = await openSpiedPage(context, server.origin);
   await signUp(page, 'ringer');
   const dialog = await openSettings(page, 'Notifications');
@@ -86,7 +73,7 @@ test('the ringtone test plays the chosen ringtone, and says so when sounds are o
   expect(await recordedSounds(page)).toHaveLength(1);
 });
 
-test('the ringtone upload takes audio files only', async ({ context }) => {
+test('the ringtone upload takes audio files only', async ({ context, server }) => {
   const page = await openSpiedPage(context, server.origin);
   await signUp(page, 'uploader');
   const dialog = await openSettings(page, 'Notifications');
@@ -105,7 +92,7 @@ test('the ringtone upload takes audio files only', async ({ context }) => {
   await expect.poll(async () => (await recordedSounds(page)).map((s) => [Math.round(s.duration * 100) / 100, s.gain])).toEqual([[0.45, 0.36]]);
 });
 
-test('an error toast plays the alert only with both sound switches on', async ({ context }) => {
+test('an error toast plays the alert only with both sound switches on', async ({ context, server }) => {
   const page = await openSpiedPage(context, server.origin);
   await signUp(page, 'alerted');
   const dialog = await openSettings(page, 'Notifications');
@@ -140,7 +127,7 @@ test('an error toast plays the alert only with both sound switches on', async ({
   expect(await alerts()).toHaveLength(2);
 });
 
-test('the microphone test shows a moving meter on the fake microphone and stops', async ({ context }) => {
+test('the microphone test shows a moving meter on the fake microphone and stops', async ({ context, server }) => {
   const page = await openSpiedPage(context, server.origin);
   await signUp(page, 'listener');
   const dialog = await openSettings(page, 'Sound');

@@ -1,6 +1,27 @@
 // Shared setup of the settings browser tests: a signed-up user on a real brisel-server, with the
 // page's sounds recorded (what starts, at which gain) so a test can tell which sound played.
-import { expect, type BrowserContext, type Page } from '@playwright/test';
+import { test as base, expect, type BrowserContext, type Page } from '@playwright/test';
+import { startMessagingServer, type MessagingServer } from '../messaging/messagingServer';
+import { fakeMediaChromium } from '../peer/modulePage';
+
+/**
+ * The tests of this folder share one server and one bundle build per worker (the build is the
+ * slow part); user names keep the tests apart.
+ */
+export const test = base.extend<object, { server: MessagingServer }>({
+  server: [
+    async ({}, use) => {
+      const server = await startMessagingServer();
+      await use(server);
+      await server.stop();
+    },
+    { scope: 'worker', timeout: 120_000 },
+  ],
+});
+export { expect };
+
+/** Chromium for these tests: a fake microphone that beeps, allowed, and sound without a gesture. */
+export const SETTINGS_BROWSER = fakeMediaChromium(['--autoplay-policy=no-user-gesture-required'], ['microphone']);
 
 /** Records every buffer sound started (its length, loop and gain) and every oscillator's frequency. */
 export const SOUND_SPY = `
