@@ -3,20 +3,9 @@
 // and the whole road from sign-in to sign-out works from the keyboard alone.
 import AxeBuilder from '@axe-core/playwright';
 import type { Locator, Page } from '@playwright/test';
-import { SETTINGS_BROWSER, expect, test } from './settingsPage';
-import type { MessagingServer } from '../messaging/messagingServer';
+import { SETTINGS_BROWSER, expect, friendsOnServer, signInTo, test } from './settingsPage';
 
 test.use(SETTINGS_BROWSER);
-
-async function register(server: MessagingServer, name: string): Promise<void> {
-  const answer = await server.api('/friends/register', { name, display: name, password: 'secret', role: 'user', mode: 'create' });
-  expect(answer.ok, JSON.stringify(answer)).toBe(true);
-}
-
-async function befriend(server: MessagingServer, from: string, to: string): Promise<void> {
-  expect((await server.api('/friends/request', { from, to }, { user: from })).ok).toBe(true);
-  await server.api('/friends/respond', { from, to, accept: true }, { user: to });
-}
 
 /** Serious and critical axe findings, as "rule: target" lines (an empty list is a pass). */
 async function seriousFaults(page: Page, where: string, within?: string): Promise<string[]> {
@@ -38,21 +27,9 @@ async function tabTo(page: Page, target: Locator, limit = 60): Promise<void> {
   throw new Error(`Tab never reached ${target.toString()}`);
 }
 
-/** Signs `name` in through the sign-in screen and opens the conversation with `friend`. */
-async function signInTo(page: Page, name: string, friend: string): Promise<void> {
-  await page.getByLabel('Username').fill(name);
-  await page.getByLabel('Password').fill('secret');
-  await page.getByRole('button', { name: 'Sign in' }).click();
-  await page.getByRole('complementary', { name: 'Friends' }).getByRole('button', { name: friend, exact: true }).click();
-  // A picked friend hands the focus to the message field.
-  await expect(page.getByRole('textbox', { name: `Message ${friend}` })).toBeFocused();
-}
-
 test('no serious or critical accessibility faults on the screens', async ({ page, server }) => {
   test.setTimeout(90_000);
-  await register(server, 'axel');
-  await register(server, 'bea');
-  await befriend(server, 'bea', 'axel');
+  await friendsOnServer(server, 'bea', 'axel');
   const faults: string[] = [];
 
   await page.goto(`${server.origin}/`);
@@ -77,9 +54,7 @@ test('no serious or critical accessibility faults on the screens', async ({ page
 
 test('no serious or critical accessibility faults in the dialogs, and Escape closes each', async ({ page, server }) => {
   test.setTimeout(90_000);
-  await register(server, 'cyd');
-  await register(server, 'dee');
-  await befriend(server, 'dee', 'cyd');
+  await friendsOnServer(server, 'dee', 'cyd');
   await page.goto(`${server.origin}/`);
   await signInTo(page, 'cyd', 'dee');
   const faults: string[] = [];
@@ -108,9 +83,7 @@ test('no serious or critical accessibility faults in the dialogs, and Escape clo
 });
 
 test('every dialog of the main window shows a close control', async ({ page, server }) => {
-  await register(server, 'cleo');
-  await register(server, 'dora');
-  await befriend(server, 'dora', 'cleo');
+  await friendsOnServer(server, 'dora', 'cleo');
   await page.goto(`${server.origin}/`);
   await signInTo(page, 'cleo', 'dora');
   for (const [opener, title, close] of [
@@ -128,7 +101,7 @@ test('every dialog of the main window shows a close control', async ({ page, ser
 
 test('keyboard only: sign up, add a friend, accept one, chat, settings, sign out', async ({ page, server }) => {
   test.setTimeout(60_000);
-  await register(server, 'lee');
+  await friendsOnServer(server, 'lee');
   await page.goto(`${server.origin}/`);
 
   await tabTo(page, page.getByLabel('Username'));
@@ -141,7 +114,7 @@ test('keyboard only: sign up, add a friend, accept one, chat, settings, sign out
   await expect(friends.getByText('No friends yet.')).toBeVisible();
 
   // A request from bob arrives while kim adds lee.
-  await register(server, 'bob');
+  await friendsOnServer(server, 'bob');
   expect((await server.api('/friends/request', { from: 'bob', to: 'kim' }, { user: 'bob' })).ok).toBe(true);
 
   await tabTo(page, friends.getByRole('textbox', { name: 'Add by username' }));
