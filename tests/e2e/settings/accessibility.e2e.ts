@@ -52,35 +52,44 @@ test('no serious or critical accessibility faults on the screens', async ({ page
   expect(faults).toEqual([]);
 });
 
-test('no serious or critical accessibility faults in the dialogs, and Escape closes each', async ({ page, server }) => {
-  test.setTimeout(90_000);
-  await friendsOnServer(server, 'dee', 'cyd');
-  await page.goto(`${server.origin}/`);
-  await signInTo(page, 'cyd', 'dee');
-  const faults: string[] = [];
-  const dialogs: Array<{ name: string; open: () => Promise<void>; dialog: Locator }> = [
-    { name: 'avatar', open: () => page.getByRole('button', { name: 'Choose avatar' }).click(), dialog: page.getByRole('dialog', { name: 'Avatar' }) },
-    { name: 'friend options', open: () => page.getByRole('button', { name: 'Friend options' }).click(), dialog: page.getByRole('dialog', { name: 'Options for dee' }) },
-    { name: 'remote screen', open: () => page.getByRole('button', { name: 'Remote Screen' }).click(), dialog: page.getByRole('dialog', { name: 'Share your screen' }) },
-    { name: 'settings', open: () => page.getByRole('button', { name: 'Settings', exact: true }).click(), dialog: page.getByRole('dialog', { name: 'Settings' }) },
-  ];
-  for (const { name, open, dialog } of dialogs) {
-    await open();
-    await expect(dialog).toBeVisible();
-    if (name === 'settings') {
-      for (const tab of ['General', 'Friends', 'Notifications', 'Sound']) {
-        await dialog.getByRole('tab', { name: tab }).click();
-        await expect(dialog.getByRole('tab', { name: tab })).toHaveAttribute('aria-selected', 'true');
-        faults.push(...(await seriousFaults(page, `settings ${tab}`, '[role=dialog]')));
+/** The dialogs of the main window, each with what opens it; axe checks them one tab at a time. */
+const DIALOGS: Array<{ user: string; friend: string; dialogs: Array<{ opener: string; title: string; tabs?: string[] }> }> = [
+  {
+    user: 'cyd',
+    friend: 'dee',
+    dialogs: [
+      { opener: 'Choose avatar', title: 'Avatar' },
+      { opener: 'Friend options', title: 'Options for dee' },
+      { opener: 'Remote Screen', title: 'Share your screen' },
+    ],
+  },
+  { user: 'eve', friend: 'fay', dialogs: [{ opener: 'Settings', title: 'Settings', tabs: ['General', 'Friends', 'Notifications', 'Sound'] }] },
+];
+
+for (const { user, friend, dialogs } of DIALOGS) {
+  test(`no serious or critical accessibility faults in ${dialogs.map((d) => `"${d.title}"`).join(', ')}, and Escape closes each`, async ({ page, server }) => {
+    test.setTimeout(75_000);
+    await friendsOnServer(server, friend, user);
+    await page.goto(`${server.origin}/`);
+    await signInTo(page, user, friend);
+    const faults: string[] = [];
+    for (const { opener, title, tabs } of dialogs) {
+      await page.getByRole('button', { name: opener, exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: title });
+      await expect(dialog).toBeVisible();
+      for (const tab of tabs ?? ['']) {
+        if (tab !== '') {
+          await dialog.getByRole('tab', { name: tab }).click();
+          await expect(dialog.getByRole('tab', { name: tab })).toHaveAttribute('aria-selected', 'true');
+        }
+        faults.push(...(await seriousFaults(page, `${title} ${tab}`, '[role=dialog]')));
       }
-    } else {
-      faults.push(...(await seriousFaults(page, `${name} dialog`, '[role=dialog]')));
+      await page.keyboard.press('Escape');
+      await expect(dialog).toBeHidden();
     }
-    await page.keyboard.press('Escape');
-    await expect(dialog).toBeHidden();
-  }
-  expect(faults).toEqual([]);
-});
+    expect(faults).toEqual([]);
+  });
+}
 
 test('every dialog of the main window shows a close control', async ({ page, server }) => {
   await friendsOnServer(server, 'dora', 'cleo');
