@@ -69,7 +69,9 @@ test('the ringtone test plays the chosen ringtone, and says so when sounds are o
 
   await dialog.getByRole('switch', { name: 'Sound effects and ringers' }).click();
   await dialog.getByRole('button', { name: 'Test ringtone' }).click();
-  await expect(page.locator('[role=alert]')).toHaveText('Sounds are off.');
+  // The toast, and its echo inside the dialog that screen readers are confined to.
+  await expect(page.locator('.status-toast')).toHaveText('Sounds are off.');
+  await expect(dialog.getByRole('alert')).toHaveText('Sounds are off.');
   expect(await recordedSounds(page)).toHaveLength(1);
 });
 
@@ -79,7 +81,8 @@ test('the ringtone upload takes audio files only', async ({ context, server }) =
   const dialog = await openSettings(page, 'Notifications');
   const file = page.getByTestId('ringtone-file');
   await file.setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a sound') });
-  await expect(page.locator('[role=alert]')).toHaveText('Choose an audio file for the ringtone.');
+  await expect(page.locator('.status-toast')).toHaveText('Choose an audio file for the ringtone.');
+  await expect(dialog.getByRole('alert')).toHaveText('Choose an audio file for the ringtone.');
   await expect(dialog.getByText('Current: Solid Snake')).toBeVisible();
   await expect(dialog.getByText('Upload MP3, WAV, OGG, or another audio file')).toBeVisible();
 
@@ -100,10 +103,10 @@ test('an error toast plays the alert only with both sound switches on', async ({
   // Each toast is a new element. Once the sound is decoded, its alert starts in the same turn as
   // the toast, so by the time the new toast is in the page the count is final.
   const errorToast = async () => {
-    const before = await page.$('[role=alert]');
+    const before = await page.$('.status-toast');
     await file.setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
     await page.waitForFunction((old) => {
-      const now = document.querySelector('[role=alert]');
+      const now = document.querySelector('.status-toast');
       return now !== null && now !== old && now.textContent === 'Choose an audio file for the ringtone.';
     }, before);
   };

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { GeneralTab, type GeneralTabActions } from '../../settings/ui/GeneralTab';
 import { NotificationsTab } from '../../settings/ui/NotificationsTab';
 import { SoundTab } from '../../settings/ui/SoundTab';
+import { ToastEcho } from '../../settings/ui/ToastEcho';
 import { windowSettings } from '../../settings/windowSettings';
 import '../../settings/ui/settings.css';
 import { GearIcon } from './icons';
@@ -56,6 +57,7 @@ export function SettingsDialog({ me, onSignOut, ...actions }: SettingsDialogProp
               <SoundTab settings={settings} />
             </Tabs.Content>
           </Tabs.Root>
+          <ToastEcho />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
