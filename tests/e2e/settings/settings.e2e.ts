@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { SETTINGS_BROWSER, expect, openSettings, openSpiedPage, recordedSounds, signUp, test } from './settingsPage';
+import { SETTINGS_BROWSER, expect, openSettings, openSpiedPage, recordedSounds, recordedTones, signUp, test } from './settingsPage';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const alertWav = readFileSync(path.join(repo, 'web/public/sounds/mgs-alert.wav'));
@@ -130,7 +130,7 @@ test('an error toast plays the alert only with both sound switches on', async ({
   expect(await alerts()).toHaveLength(2);
 });
 
-test('the microphone test shows a moving meter on the fake microphone and stops', async ({ context, server }) => {
+test('the microphone test shows a moving meter on the fake microphone and stops; the speaker test beeps', async ({ context, server }) => {
   const page = await openSpiedPage(context, server.origin);
   await signUp(page, 'listener');
   const dialog = await openSettings(page, 'Sound');
@@ -144,4 +144,8 @@ test('the microphone test shows a moving meter on the fake microphone and stops'
   await dialog.getByRole('button', { name: 'Stop microphone test' }).click();
   await expect(meter).toBeHidden();
   await expect(dialog.getByRole('button', { name: 'Test microphone' })).toBeEnabled();
+
+  // The speaker test: one 880 Hz beep.
+  await dialog.getByRole('button', { name: 'Test speaker' }).click();
+  await expect.poll(() => recordedTones(page)).toEqual([880]);
 });
