@@ -140,7 +140,21 @@ test('the microphone test shows a moving meter on the fake microphone and stops;
   await dialog.getByRole('button', { name: 'Test microphone' }).click();
   const meter = dialog.getByRole('meter', { name: 'Test' });
   await expect(meter).toBeVisible();
-  await expect.poll(async () => Number(await meter.getAttribute('aria-valuenow')), { timeout: 8_000 }).toBeGreaterThan(5);
+  // The fake microphone beeps briefly once a second: watch every frame rather than poll now and then.
+  const peak = await meter.evaluate(
+    (el) =>
+      new Promise<number>((resolve) => {
+        const until = performance.now() + 6_000;
+        let highest = 0;
+        const look = () => {
+          highest = Math.max(highest, Number(el.getAttribute('aria-valuenow')));
+          if (highest > 5 || performance.now() > until) resolve(highest);
+          else requestAnimationFrame(look);
+        };
+        look();
+      }),
+  );
+  expect(peak).toBeGreaterThan(5);
   await dialog.getByRole('button', { name: 'Stop microphone test' }).click();
   await expect(meter).toBeHidden();
   await expect(dialog.getByRole('button', { name: 'Test microphone' })).toBeEnabled();
