@@ -3,7 +3,7 @@ import { AVATARS, type AvatarId } from '../identity/avatars';
 import { AvatarBadge } from '../ui/AvatarBadge';
 import { PlusIcon } from './icons';
 
-/** My avatar with its "+" mark; a small dialog offers the three badges. */
+/** My avatar with its "+" mark; a small dialog offers the three badges (Escape or ✕ closes it). */
 export function AvatarChooser({ avatar, onChoose }: { avatar: AvatarId; onChoose(id: AvatarId): void }) {
   return (
     <Dialog.Root>
@@ -16,7 +16,12 @@ export function AvatarChooser({ avatar, onChoose }: { avatar: AvatarId; onChoose
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog--small" aria-describedby={undefined}>
-          <Dialog.Title className="dialog__title">Avatar</Dialog.Title>
+          <div className="dialog__head">
+            <Dialog.Title className="dialog__title">Avatar</Dialog.Title>
+            <Dialog.Close className="icon-button" aria-label="Close">
+              ✕
+            </Dialog.Close>
+          </div>
           <div className="avatar-choices" role="radiogroup" aria-label="Avatar">
             {AVATARS.map((choice) => (
               <Dialog.Close asChild key={choice.id}>

@@ -2,7 +2,8 @@
 // options buttons, and the call bar under the header.
 import type { Friend } from '../api/types';
 import { shownName } from '../api/types';
-import { DEFAULT_VOICE_SETTINGS } from '../../realtime/types';
+import { voiceSettingsOf } from '../../settings/voiceSettings';
+import { windowSettings } from '../../settings/windowSettings';
 import { CallBar } from '../../realtime/ui/CallBar';
 import { CallButton } from '../../realtime/ui/CallButton';
 import { acceptCall, startCall } from '../../realtime/ui/callFlow';
@@ -33,7 +34,7 @@ function IncomingCall({ realtime }: { realtime: RealtimeWindow }) {
   return (
     <IncomingCallBanner
       peer={snapshot.voice.peer}
-      onAccept={() => void acceptCall(controller.voice, DEFAULT_VOICE_SETTINGS, showRealtimeToast)}
+      onAccept={() => void acceptCall(controller.voice, voiceSettingsOf(windowSettings().get()), showRealtimeToast)}
       onDecline={() => controller.voice.reject()}
     />
   );
@@ -45,7 +46,7 @@ export function ConversationActions({ realtime, session, friend }: { realtime: R
   const name = shownName(friend);
   return (
     <div className="conversation__actions">
-      <CallButton phase={snapshot.voice.phase} onCall={() => void startCall(controller.voice, DEFAULT_VOICE_SETTINGS, name, showRealtimeToast)} />
+      <CallButton phase={snapshot.voice.phase} onCall={() => void startCall(controller.voice, voiceSettingsOf(windowSettings().get()), name, showRealtimeToast)} />
       <RemoteScreenButton realtime={realtime} friendName={name} />
       <FriendOptionsDialog me={session.me} friend={friend.name} friendName={name} leader={leader} />
     </div>

@@ -6,6 +6,7 @@ import type { MessagingSession } from '../messagingSession';
 import { FriendAvatar, LetterAvatar } from '../ui/AvatarBadge';
 import { AvatarChooser } from './AvatarChooser';
 import { CheckIcon, CrossIcon, DotsIcon, SendIcon } from './icons';
+import { focusMessageFieldSoon } from './focusComposer';
 import { SettingsDialog } from './SettingsDialog';
 import { useSessionState } from './useSession';
 
@@ -99,7 +100,10 @@ export function FriendColumn({ session, onSignOut, showError }: FriendColumnProp
                   online={online[i] === '1'}
                   unread={state.unread.get(friend.name) ?? 0}
                   selected={state.selected?.name === friend.name}
-                  onSelect={() => session.select(friend)}
+                  onSelect={() => {
+                    session.select(friend);
+                    focusMessageFieldSoon();
+                  }}
                 />
               ))}
             </ul>

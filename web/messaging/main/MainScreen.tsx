@@ -1,11 +1,16 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { showNotification, systemIdentity } from '../../bridge';
-import { showToast } from '../../ui/toast/toastStore';
+import { showToast, statusToast } from '../../ui/toast/toastStore';
 import { MessagingApi } from '../api/messagingApi';
 import { announceNewMessage } from '../conversation/newMessageNotice';
 import { MessagingSession } from '../messagingSession';
-import { readMessagingSettings } from '../settings/displaySettings';
+import { messagingSettingsOf } from '../settings/displaySettings';
+import { windowDevices } from '../../settings/devices';
+import { readStartOnLogin } from '../../settings/startOnLogin';
+import { useSettings } from '../../settings/useSettings';
+import { openWindowSettings } from '../../settings/windowSettings';
+import { windowSounds } from '../../sounds/windowSounds';
 import { pageStore } from '../storage/localStore';
 import { ConversationPane } from './ConversationPane';
 import { FriendColumn } from './FriendColumn';
@@ -16,7 +21,8 @@ const api = new MessagingApi();
 
 export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void }) {
   const queryClient = useQueryClient();
-  const [settings] = useState(() => readMessagingSettings(pageStore));
+  const [settingsStore] = useState(() => openWindowSettings());
+  const settings = messagingSettingsOf(useSettings(settingsStore));
   const [session] = useState(
     () =>
       new MessagingSession({
@@ -29,7 +35,7 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
         announce: (friend, message) =>
           announceNewMessage(friend, message, {
             toast: (text) => showToast(text, { level: 'info' }),
-            notificationsOn: () => readMessagingSettings(pageStore).notifications,
+            notificationsOn: () => settingsStore.get().notifications,
             systemNotify: showNotification,
           }),
       }),
@@ -39,6 +45,16 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
     session.start();
     return () => session.stop();
   }, [session]);
+  useEffect(() => {
+    void readStartOnLogin(settingsStore);
+    const devices = windowDevices();
+    devices.start();
+    statusToast.onErrorShown(() => windowSounds().errorAlert());
+    return () => {
+      statusToast.onErrorShown(() => undefined);
+      devices.stop();
+    };
+  }, [settingsStore]);
   const realtime = useRealtimeWindow(session);
 
   return (

@@ -1,20 +1,28 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import * as Tabs from '@radix-ui/react-tabs';
+import { useState } from 'react';
+import { GeneralTab, type GeneralTabActions } from '../../settings/ui/GeneralTab';
+import { NotificationsTab } from '../../settings/ui/NotificationsTab';
+import { SoundTab } from '../../settings/ui/SoundTab';
+import { ToastEcho } from '../../settings/ui/ToastEcho';
+import { windowSettings } from '../../settings/windowSettings';
+import '../../settings/ui/settings.css';
 import { GearIcon } from './icons';
 
-export interface SettingsDialogProps {
+export interface SettingsDialogProps extends GeneralTabActions {
   me: string;
-  updateAvailable?: boolean;
   onSignOut(): void;
 }
 
-/** The Settings dialog frame; the General tab holds the account card. */
-export function SettingsDialog({ me, updateAvailable = false, onSignOut }: SettingsDialogProps) {
+/** The gear button beside my name (with a red "!" when an update waits) and the four-tab dialog. */
+export function SettingsDialog({ me, onSignOut, ...actions }: SettingsDialogProps) {
+  const settings = windowSettings();
+  const [tab, setTab] = useState('general');
   return (
     <Dialog.Root>
       <Dialog.Trigger className="icon-button me-card__settings" title="Settings" aria-label="Settings">
         <GearIcon />
-        {updateAvailable && (
+        {actions.updateAvailable && (
           <span className="me-card__alert" aria-label="Update available">
             !
           </span>
@@ -29,7 +37,7 @@ export function SettingsDialog({ me, updateAvailable = false, onSignOut }: Setti
               ✕
             </Dialog.Close>
           </div>
-          <Tabs.Root className="settings" defaultValue="general" orientation="vertical">
+          <Tabs.Root className="settings" value={tab} onValueChange={setTab} orientation="vertical">
             <Tabs.List className="settings__tabs" aria-label="Settings">
               <Tabs.Trigger value="general">General</Tabs.Trigger>
               <Tabs.Trigger value="friends">Friends</Tabs.Trigger>
@@ -37,22 +45,19 @@ export function SettingsDialog({ me, updateAvailable = false, onSignOut }: Setti
               <Tabs.Trigger value="sound">Sound</Tabs.Trigger>
             </Tabs.List>
             <Tabs.Content value="general" className="settings__pane">
-              <section className="settings-card" aria-labelledby="settings-account">
-                <div>
-                  <h3 id="settings-account" className="settings-card__title">
-                    Brisel account
-                  </h3>
-                  <p className="settings-card__text">@{me}</p>
-                </div>
-                <button type="button" className="button button--danger" onClick={onSignOut}>
-                  Sign out
-                </button>
-              </section>
+              <GeneralTab me={me} settings={settings} actions={actions} onSignOut={onSignOut} />
             </Tabs.Content>
-            <Tabs.Content value="friends" className="settings__pane" />
-            <Tabs.Content value="notifications" className="settings__pane" />
-            <Tabs.Content value="sound" className="settings__pane" />
+            <Tabs.Content value="friends" className="settings__pane">
+              <p className="settings-empty">Nothing to set for friends yet.</p>
+            </Tabs.Content>
+            <Tabs.Content value="notifications" className="settings__pane">
+              <NotificationsTab settings={settings} />
+            </Tabs.Content>
+            <Tabs.Content value="sound" className="settings__pane">
+              <SoundTab settings={settings} />
+            </Tabs.Content>
           </Tabs.Root>
+          <ToastEcho />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

@@ -8,6 +8,9 @@ import { ConversationFollower, openCallerConversation } from '../../realtime/ui/
 import { serverLeaderApi } from '../../realtime/ui/leaderApi';
 import { showRealtimeToast } from '../../realtime/ui/realtimeToast';
 import { showToast } from '../../ui/toast/toastStore';
+import { voiceSettingsOf } from '../../settings/voiceSettings';
+import { windowSettings } from '../../settings/windowSettings';
+import { windowSounds } from '../../sounds/windowSounds';
 import type { MessagingSession } from '../messagingSession';
 
 export interface RealtimeWindow {
@@ -31,6 +34,7 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
       me: session.me,
       platform: realtimePlatform(),
       toast: (request) => showRealtimeToast(request),
+      sounds: windowSounds(),
       screen: (host) => {
         const share = new ScreenShare(host);
         made.push(share);
@@ -54,8 +58,14 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
     followRoom();
     files.start();
     follower.start();
+    // The microphone and speaker follow the Sound tab, also during a call.
+    const settings = windowSettings();
+    controller.voice.applySettings(voiceSettingsOf(settings.get()));
+    const stopFollowingSettings = settings.subscribe((next) => controller.voice.applySettings(voiceSettingsOf(next)));
     setParts({ controller, screen, leader, files });
     return () => {
+      stopFollowingSettings();
+      windowSounds().ringtone(false);
       stopFollowingRoom();
       follower.stop();
       leader.stop();

@@ -1,7 +1,7 @@
 import type { KeyValueStore } from '../storage/localStore';
+import { LEGACY_SETTINGS_KEY, SETTINGS_KEY, mergeWithDefaults, parseStored, type Settings } from '../../settings/settingsObject';
 
-export const SETTINGS_KEY = 'brisel-settings';
-export const LEGACY_SETTINGS_KEY = 'mivo-settings';
+export { LEGACY_SETTINGS_KEY, SETTINGS_KEY };
 
 /** The settings the conversation needs: 24-hour clock and desktop notifications. */
 export interface MessagingSettings {
@@ -11,21 +11,16 @@ export interface MessagingSettings {
 
 export const MESSAGING_SETTINGS_DEFAULTS: MessagingSettings = { clock24: true, notifications: true };
 
-/** Reads the two settings (stored values win over the defaults; unreadable text means defaults). */
-export function readMessagingSettings(store: KeyValueStore): MessagingSettings {
-  const text = store.get(SETTINGS_KEY) ?? store.get(LEGACY_SETTINGS_KEY);
-  let stored: Record<string, unknown> = {};
-  if (text !== null) {
-    try {
-      const parsed: unknown = JSON.parse(text);
-      if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)) stored = parsed as Record<string, unknown>;
-    } catch {
-      // defaults
-    }
-  }
+/** The two of them out of the window's settings object. */
+export function messagingSettingsOf(settings: Settings): MessagingSettings {
   return {
-    clock24: typeof stored.clock24 === 'boolean' ? stored.clock24 : MESSAGING_SETTINGS_DEFAULTS.clock24,
-    notifications:
-      typeof stored.notifications === 'boolean' ? stored.notifications : MESSAGING_SETTINGS_DEFAULTS.notifications,
+    clock24: typeof settings.clock24 === 'boolean' ? settings.clock24 : MESSAGING_SETTINGS_DEFAULTS.clock24,
+    notifications: typeof settings.notifications === 'boolean' ? settings.notifications : MESSAGING_SETTINGS_DEFAULTS.notifications,
   };
+}
+
+/** Reads the two settings from the store without saving (stored values win; unreadable text means defaults). */
+export function readMessagingSettings(store: KeyValueStore): MessagingSettings {
+  const text = store.get(SETTINGS_KEY) ?? store.get(LEGACY_SETTINGS_KEY) ?? '{}';
+  return messagingSettingsOf(mergeWithDefaults(parseStored(text) ?? {}));
 }

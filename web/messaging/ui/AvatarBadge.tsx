@@ -51,13 +51,14 @@ export function AvatarBadge({ id, size = 36 }: { id: AvatarId; size?: number }) 
 export function LetterAvatar({ name, size = 36 }: { name: string; size?: number }) {
   const { letter, colour } = letterAvatar(name);
   return (
+    // The letter is drawn by CSS: it is decoration, and as text it would become part of the
+    // visible label of the button it sits in, which then no longer matches the button's name.
     <span
       className="avatar avatar--letter"
       style={{ width: size, height: size, background: colour, fontSize: size * 0.42 }}
+      data-letter={letter}
       aria-hidden="true"
-    >
-      {letter}
-    </span>
+    />
   );
 }
 
