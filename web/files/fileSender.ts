@@ -68,6 +68,18 @@ function textOf(reason: unknown): string {
   return typeof reason === 'string' ? reason : '';
 }
 
+/** The fixed parts of an upload flow: where it shows, its phase and its texts. */
+interface FlowSteps {
+  readonly noRoom: string;
+  readonly phase: 'sending' | 'uploading';
+  readonly view: 'chat' | 'artifacts';
+  readonly starting: string;
+  readonly failed: string;
+}
+
+const TO_CHAT = { noRoom: PICK_FRIEND_FOR_FILES, phase: 'sending', view: 'chat', failed: FILE_UPLOAD_FAILED } as const;
+const TO_ARTIFACTS = { noRoom: PICK_FRIEND_FOR_ARTIFACTS, phase: 'uploading', view: 'artifacts', failed: UPLOAD_FAILED } as const;
+
 export class FileSender {
   private state: SenderSnapshot = { sending: false, uploading: false, pickerOpen: false, screenshot: null };
   private readonly listeners = new Set<() => void>();
@@ -159,96 +171,71 @@ export class FileSender {
   // ---- the four flows ----
 
   async chatUploadFiles(files: readonly File[]): Promise<void> {
-    const room = this.deps.room();
-    if (room === '') {
-      this.deps.toast(PICK_FRIEND_FOR_FILES);
-      return;
-    }
-    await this.during('sending', async () => {
-      this.deps.showView('chat');
-      this.deps.toast(sendingFilesToChat(files.length));
-      try {
-        const answer = await this.uploadObjects(room, files);
-        if (answer.ok && answer.files.length > 0) {
-          await this.announce(room, answer.files);
-          await Promise.allSettled([this.deps.refreshChat(), this.deps.refreshFiles()]);
-          this.deps.toast(sentToChat(answer.count));
-        } else {
-          this.deps.toast(FILE_UPLOAD_FAILED, 'error');
-        }
-      } catch (reason) {
-        this.deps.toast(textOf(reason) || FILE_UPLOAD_FAILED, 'error');
-      }
+    const steps = { ...TO_CHAT, starting: sendingFilesToChat(files.length) };
+    await this.flow(steps, async (room) => {
+      const answer = await this.uploadObjects(room, files);
+      if (!answer.ok || answer.files.length === 0) return FILE_UPLOAD_FAILED;
+      await this.announce(room, answer.files);
+      await Promise.allSettled([this.deps.refreshChat(), this.deps.refreshFiles()]);
+      this.deps.toast(sentToChat(answer.count));
+      return null;
     });
   }
 
   async chatUploadPaths(paths: readonly string[]): Promise<void> {
-    const room = this.deps.room();
-    if (room === '') {
-      this.deps.toast(PICK_FRIEND_FOR_FILES);
-      return;
-    }
-    await this.during('sending', async () => {
-      this.deps.showView('chat');
-      this.deps.toast(sendingDroppedToChat(paths.length));
-      try {
-        const summary = await this.deps.uploadPaths(room, paths, this.deps.me);
-        if (summary.ok && summary.files.length > 0) {
-          await this.announce(room, summary.files);
-          await Promise.allSettled([this.deps.refreshChat(), this.deps.refreshFiles()]);
-          this.deps.toast(sentToChat(summary.count, summary.failed.length));
-        } else {
-          this.deps.toast(summary.failed[0] ?? FILE_UPLOAD_FAILED, 'error');
-        }
-      } catch (reason) {
-        this.deps.toast(textOf(reason) || FILE_UPLOAD_FAILED, 'error');
-      }
+    const steps = { ...TO_CHAT, starting: sendingDroppedToChat(paths.length) };
+    await this.flow(steps, async (room) => {
+      const summary = await this.deps.uploadPaths(room, paths, this.deps.me);
+      if (!summary.ok || summary.files.length === 0) return summary.failed[0] ?? FILE_UPLOAD_FAILED;
+      await this.announce(room, summary.files);
+      await Promise.allSettled([this.deps.refreshChat(), this.deps.refreshFiles()]);
+      this.deps.toast(sentToChat(summary.count, summary.failed.length));
+      return null;
     });
   }
 
   async artifactsUploadFiles(files: readonly File[]): Promise<void> {
-    const room = this.deps.room();
-    if (room === '') {
-      this.deps.toast(PICK_FRIEND_FOR_ARTIFACTS);
-      return;
-    }
-    await this.during('uploading', async () => {
-      this.deps.showView('artifacts');
-      this.deps.toast(uploadingArtifacts(files.length));
-      try {
-        const answer = await this.uploadObjects(room, files);
-        if (answer.ok && answer.files.length > 0) {
-          await this.announce(room, answer.files);
-          await this.deps.refreshChat().catch(() => undefined);
-          this.deps.toast(artifactsAdded(answer.count));
-        } else {
-          this.deps.toast(UPLOAD_FAILED, 'error');
-        }
-      } catch (reason) {
-        this.deps.toast(textOf(reason) || UPLOAD_FAILED, 'error');
-      }
+    const steps = { ...TO_ARTIFACTS, starting: uploadingArtifacts(files.length) };
+    await this.flow(steps, async (room) => {
+      const answer = await this.uploadObjects(room, files);
+      if (!answer.ok || answer.files.length === 0) return UPLOAD_FAILED;
+      await this.announce(room, answer.files);
+      await this.deps.refreshChat().catch(() => undefined);
+      this.deps.toast(artifactsAdded(answer.count));
+      return null;
     });
   }
 
   async artifactsUploadPaths(paths: readonly string[]): Promise<void> {
+    const steps = { ...TO_ARTIFACTS, starting: uploadingDropped(paths.length) };
+    await this.flow(steps, async (room) => {
+      const summary = await this.deps.uploadPaths(room, paths, this.deps.me);
+      if (!summary.ok) return summary.failed[0] ?? UPLOAD_FAILED;
+      await this.deps.refreshFiles().catch(() => undefined);
+      this.deps.toast(artifactsAdded(summary.count, summary.failed.length));
+      return null;
+    });
+  }
+
+  /**
+   * What the four flows share: a friend must be open (else the `noRoom` toast), the view and the
+   * phase are set for the run, the starting toast, and one error toast — the text `run` answers,
+   * else the thrown one, else `failed`.
+   */
+  private async flow(steps: FlowSteps, run: (room: string) => Promise<string | null>): Promise<void> {
     const room = this.deps.room();
     if (room === '') {
-      this.deps.toast(PICK_FRIEND_FOR_ARTIFACTS);
+      this.deps.toast(steps.noRoom);
       return;
     }
-    await this.during('uploading', async () => {
-      this.deps.showView('artifacts');
-      this.deps.toast(uploadingDropped(paths.length));
+    await this.during(steps.phase, async () => {
+      this.deps.showView(steps.view);
+      this.deps.toast(steps.starting);
       try {
-        const summary = await this.deps.uploadPaths(room, paths, this.deps.me);
-        if (summary.ok) {
-          await this.deps.refreshFiles().catch(() => undefined);
-          this.deps.toast(artifactsAdded(summary.count, summary.failed.length));
-        } else {
-          this.deps.toast(summary.failed[0] ?? UPLOAD_FAILED, 'error');
-        }
+        const error = await run(room);
+        if (error !== null) this.deps.toast(error, 'error');
       } catch (reason) {
-        this.deps.toast(textOf(reason) || UPLOAD_FAILED, 'error');
+        this.deps.toast(textOf(reason) || steps.failed, 'error');
       }
     });
   }
