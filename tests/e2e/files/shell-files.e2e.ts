@@ -8,6 +8,11 @@ import { startMessagingServer, type MessagingServer } from '../messaging/messagi
 import { briselBinary, Display, dragSourceBinary, Scratch, ShellSession, sleep, startProcess, stopProcess, until } from '../shell/shellHarness.ts';
 import { PNG } from './fileFixtures';
 
+const find = (css: string, ms?: number) => shell.find(css, ms);
+const textOf = (css: string) => shell.textOf(css);
+const waitForText = (css: string, expected: string, ms?: number) => shell.waitForText(css, expected, ms);
+const typeInto = (css: string, text: string) => shell.type(css, text, { ms: 15_000 });
+
 test.describe.configure({ mode: 'serial' });
 test.skip(!existsSync(briselBinary), `no desktop shell at ${briselBinary}`);
 
@@ -24,24 +29,7 @@ interface SharedFile {
 }
 
 const sharedFiles = async () => ((await server.api(`/files/${ROOM}`, undefined, { user: 'tam' })).files ?? []) as SharedFile[];
-const textOf = (css: string) => shell.run<string>('return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent).join("|");', [css]);
 const toastText = () => textOf('.status-toast');
-
-/** The element's WebDriver id, once the page shows it. */
-async function find(css: string, ms = 15_000): Promise<string> {
-  return until(`element ${css}`, async () => {
-    const found = (await shell.call('POST', `/session/${sessionId()}/elements`, { using: 'css selector', value: css })) as Array<Record<string, string>>;
-    return found[0] ? Object.values(found[0])[0] : undefined;
-  }, ms);
-}
-
-async function typeInto(css: string, text: string): Promise<void> {
-  await shell.call('POST', `/session/${sessionId()}/element/${await find(css)}/value`, { text });
-}
-
-function sessionId(): string {
-  return (shell as unknown as { id: string }).id;
-}
 
 test.beforeAll(async () => {
   test.setTimeout(180_000);
@@ -81,9 +69,7 @@ test('Ctrl+V takes the clipboard picture as a screenshot, and Send shares it', a
       return targets.includes('image/png');
     });
     await shell.click('.composer__field');
-    await shell.call('POST', `/session/${sessionId()}/actions`, {
-      actions: [{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'v' }, { type: 'keyUp', value: 'v' }, { type: 'keyUp', value: '\uE009' }] }],
-    });
+    await shell.chord('\uE009', 'v');
     await until('the pending screenshot', async () => (await textOf('.pending-screenshot__text')) === 'Screenshot ready — press Send to share it.');
   } finally {
     await stopProcess(clipboard);

@@ -7,6 +7,16 @@ import { existsSync } from 'node:fs';
 import { briselBinary, Display, Scratch, ShellSession, until } from '../shell/shellHarness.ts';
 import { startMessagingServer, type MessagingServer } from './messagingServer';
 
+const find = (css: string, ms?: number) => shell!.find(css, ms);
+const textOf = (css: string) => shell!.textOf(css);
+const waitForText = (css: string, expected: string, ms?: number) => shell!.waitForText(css, expected, ms);
+// Clicks once the page shows the element.
+const click = async (css: string) => {
+  await shell!.find(css);
+  await shell!.click(css);
+};
+const type = (css: string, text: string) => shell!.type(css, text, { clear: true });
+
 test.describe.configure({ mode: 'serial' });
 test.skip(!existsSync(briselBinary), `no desktop shell at ${briselBinary}`);
 
@@ -31,37 +41,6 @@ test.afterAll(async () => {
 });
 
 const ENTER = '\uE007';
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
-async function find(css: string, ms = 12_000): Promise<string> {
-  return until(`element ${css}`, async () => {
-    const found = (await shell!.call('POST', `/session/${sessionId()}/elements`, { using: 'css selector', value: css })) as Array<Record<string, string>>;
-    return found[0]?.[ELEMENT];
-  }, ms);
-}
-
-function sessionId(): string {
-  return (shell as unknown as { id: string }).id;
-}
-
-async function click(css: string): Promise<void> {
-  await shell!.call('POST', `/session/${sessionId()}/element/${await find(css)}/click`, {});
-}
-
-async function type(css: string, text: string): Promise<void> {
-  const id = await find(css);
-  await shell!.call('POST', `/session/${sessionId()}/element/${id}/clear`, {});
-  await shell!.call('POST', `/session/${sessionId()}/element/${id}/value`, { text });
-}
-
-async function textOf(css: string): Promise<string> {
-  return shell!.run<string>(`return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent).join('|');`, [css]);
-}
-
-async function waitForText(css: string, expected: string, ms = 12_000): Promise<void> {
-  await until(`"${expected}" in ${css}`, async () => (await textOf(css)).includes(expected), ms);
-}
-
 test('the main messaging path in the desktop shell', async () => {
   test.setTimeout(180_000);
   shell = new ShellSession(display, env);

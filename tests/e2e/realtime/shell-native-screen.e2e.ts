@@ -6,6 +6,10 @@ import { existsSync } from 'node:fs';
 import { briselBinary, Display, Scratch, ShellSession, until } from '../shell/shellHarness.ts';
 import { RealtimeWorld, SLOW } from './twoFriends';
 
+const find = (css: string, ms?: number) => shell!.find(css, ms);
+const textOf = (css: string) => shell!.textOf(css);
+const waitForText = (css: string, expected: string, ms?: number) => shell!.waitForText(css, expected, ms);
+
 test.describe.configure({ mode: 'serial' });
 test.skip(!existsSync(briselBinary), `no desktop shell at ${briselBinary}`);
 
@@ -13,31 +17,6 @@ const display = new Display();
 const scratch = new Scratch();
 let world: RealtimeWorld;
 let shell: ShellSession | undefined;
-
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
-function sessionId(): string {
-  return (shell as unknown as { id: string }).id;
-}
-
-async function find(css: string, ms = 12_000): Promise<string> {
-  return until(`element ${css}`, async () => {
-    const found = (await shell!.call('POST', `/session/${sessionId()}/elements`, { using: 'css selector', value: css })) as Array<Record<string, string>>;
-    return found[0]?.[ELEMENT];
-  }, ms);
-}
-
-async function textOf(css: string): Promise<string> {
-  return shell!.run<string>(`return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent).join('|');`, [css]);
-}
-
-async function waitForText(css: string, expected: string, ms = 12_000): Promise<void> {
-  try {
-    await until(`"${expected}" in ${css}`, async () => (await textOf(css)).includes(expected), ms);
-  } catch (error) {
-    throw new Error(`${(error as Error).message}; it reads ${JSON.stringify(await textOf(css).catch(() => '?'))}`);
-  }
-}
 
 /** Covers the shell's whole page with one colour (or removes the cover), so the screen changes. */
 async function paintShell(colour: string | null): Promise<void> {
@@ -90,8 +69,8 @@ test.beforeAll(async () => {
     BRISEL_SERVER_URL: world.server.origin,
   });
   await shell.start();
-  await shell.call('POST', `/session/${sessionId()}/element/${await find('#signin-username')}/value`, { text: 'uma' });
-  await shell.call('POST', `/session/${sessionId()}/element/${await find('#signin-password')}/value`, { text: 'realtime-pass\uE007' });
+  await shell.type('#signin-username', 'uma');
+  await shell.type('#signin-password', 'realtime-pass\uE007');
   await find('.friend-row__main[aria-label="vic"]', 20_000);
   await shell.click('.friend-row__main[aria-label="vic"]');
   await waitForText('.conversation__title', 'vic');

@@ -194,6 +194,41 @@ export class ShellSession {
     await this.call('POST', `/session/${this.id}/element/${elementId}/click`, {});
   }
 
+  /** The WebDriver id of the first element `css` matches, once the page shows one. */
+  async find(css: string, ms = 12_000): Promise<string> {
+    return until(`element ${css}`, async () => {
+      const found = (await this.call('POST', `/session/${this.id}/elements`, { using: 'css selector', value: css })) as Array<Record<string, string>>;
+      return found[0] ? Object.values(found[0])[0] : undefined;
+    }, ms);
+  }
+
+  /** Types into the element as keys ('\uE007' is Enter), after clearing it when `clear` is set. */
+  async type(css: string, text: string, { clear = false, ms = 12_000 } = {}): Promise<void> {
+    const id = await this.find(css, ms);
+    if (clear) await this.call('POST', `/session/${this.id}/element/${id}/clear`, {});
+    await this.call('POST', `/session/${this.id}/element/${id}/value`, { text });
+  }
+
+  /** Presses keys as the user would: `keys` in order, down, then up in reverse ('\uE009' is Control). */
+  async chord(...keys: string[]): Promise<void> {
+    const actions = [...keys.map((value) => ({ type: 'keyDown', value })), ...[...keys].reverse().map((value) => ({ type: 'keyUp', value }))];
+    await this.call('POST', `/session/${this.id}/actions`, { actions: [{ type: 'key', id: 'keys', actions }] });
+  }
+
+  /** The text of every element `css` matches, joined with "|". */
+  async textOf(css: string): Promise<string> {
+    return this.run<string>(`return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent).join('|');`, [css]);
+  }
+
+  /** Waits until the elements' text holds `expected`; a timeout says what they read instead. */
+  async waitForText(css: string, expected: string, ms = 12_000): Promise<void> {
+    try {
+      await until(`"${expected}" in ${css}`, async () => (await this.textOf(css)).includes(expected), ms);
+    } catch (error) {
+      throw new Error(`${(error as Error).message}; it reads ${JSON.stringify(await this.textOf(css).catch(() => '?'))}`);
+    }
+  }
+
   async url(): Promise<string> { return (await this.call('GET', `/session/${this.id}/url`)) as string; }
   async navigate(url: string): Promise<void> { await this.call('POST', `/session/${this.id}/url`, { url }); }
   async refresh(): Promise<void> { await this.call('POST', `/session/${this.id}/refresh`, {}); }

@@ -7,6 +7,10 @@ import { briselBinary, Display, Scratch, ShellSession, until } from '../shell/sh
 import { callBanner, callBar, RealtimeWorld, SLOW } from '../realtime/twoFriends';
 import { startPulse, type PulseDaemon } from './pulseFixture';
 
+const find = (css: string, ms?: number) => shell!.find(css, ms);
+const textOf = (css: string) => shell!.textOf(css);
+const waitForText = (css: string, expected: string, ms?: number) => shell!.waitForText(css, expected, ms);
+
 test.describe.configure({ mode: 'serial' });
 test.skip(!existsSync(briselBinary), `no desktop shell at ${briselBinary}`);
 
@@ -15,8 +19,6 @@ const scratch = new Scratch();
 let world: RealtimeWorld;
 let pulse: PulseDaemon;
 let shell: ShellSession | undefined;
-
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 test.beforeAll(async () => {
   test.setTimeout(180_000);
@@ -27,8 +29,8 @@ test.beforeAll(async () => {
   // No STUN server exists in the loopback-only namespace: host candidates only.
   shell = new ShellSession(display, { ...scratch.userEnv(), ...pulse.env, BRISEL_STUN_SERVERS: '', BRISEL_AUTOMATION_WEB_DIR: world.server.desktopWebDir! });
   await shell.start();
-  await shell.call('POST', `/session/${sessionId()}/element/${await find('#signin-username')}/value`, { text: 'ada' });
-  await shell.call('POST', `/session/${sessionId()}/element/${await find('#signin-password')}/value`, { text: 'realtime-pass\uE007' });
+  await shell.type('#signin-username', 'ada');
+  await shell.type('#signin-password', 'realtime-pass\uE007');
   await find('.friend-row__main[aria-label="bea"]', 20_000);
   await shell.click('.friend-row__main[aria-label="bea"]');
   await until('the conversation with bea', async () => (await textOf('.conversation__title')).includes('bea'), 12_000);
@@ -41,21 +43,6 @@ test.afterAll(async () => {
   await pulse?.stop();
   scratch.dispose();
 });
-
-function sessionId(): string {
-  return (shell as unknown as { id: string }).id;
-}
-
-async function find(css: string, ms = 12_000): Promise<string> {
-  return until(`element ${css}`, async () => {
-    const found = (await shell!.call('POST', `/session/${sessionId()}/elements`, { using: 'css selector', value: css })) as Array<Record<string, string>>;
-    return found[0]?.[ELEMENT];
-  }, ms);
-}
-
-async function textOf(css: string): Promise<string> {
-  return shell!.run<string>(`return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent).join('|');`, [css]);
-}
 
 /** The shell's call bar: phase and the two meters' values ("" when there is no bar). */
 function shellBar(): Promise<{ phase: string; mic: number; incoming: number } | null> {
