@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgreementFeature, FileShareApi, OkError } from './fileShareApi';
 import { FileShareWatch, type FileMessageRef } from './fileShareWatch';
 import { parseFileShare, type FileShareState, type GrantMap } from './fileShareState';
+import { memoryStore } from '../messaging/storage/localStore';
+import { SettingsStore } from '../settings/settingsStore';
 
 /** A server's file share per room, with every request it heard. */
 class FakeShareServer implements FileShareApi {
@@ -181,5 +183,33 @@ describe('the open room file share', () => {
     await watch.deleteAll();
     expect(toasts).toEqual(expected);
     expect(server.heard).toContain(`clear ${ROOM} alice`);
+  });
+});
+
+describe('the agreements as this computer last switched them', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('are kept per friend in the saved settings, beside the server grants', async () => {
+    vi.useFakeTimers();
+    const server = new FakeShareServer();
+    const storage = memoryStore();
+    const settings = new SettingsStore(storage);
+    const watch = new FileShareWatch({
+      me: 'alice',
+      api: server,
+      toast: () => undefined,
+      ownFileMessages: () => [],
+      deleteMessage: () => Promise.resolve(),
+      storePreference: (friend, key, value) => settings.setFriendPref(friend, key, value),
+    });
+    watch.follow(ROOM, 'bob');
+    await vi.advanceTimersByTimeAsync(0);
+    await watch.setTogether(true);
+    await watch.setAllowDelete(true);
+    await watch.setTogether(false);
+    watch.stop();
+    expect(server.heard).toContain(`grant ${ROOM} alice true file_share_grants`);
+    const saved = JSON.parse(storage.data.get('brisel-settings') ?? '{}') as { friendPrefs?: unknown };
+    expect(saved.friendPrefs).toEqual({ bob: { togetherMode: false, allowSharedDelete: true } });
   });
 });

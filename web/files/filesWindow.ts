@@ -8,6 +8,7 @@ import type { MessagingSession } from '../messaging/messagingSession';
 import type { RealtimeController } from '../realtime/controller/realtimeController';
 import { serverSignalTransport } from '../realtime/signaling/signalTransport';
 import type { LeaderSource } from '../realtime/ui/callLeader';
+import { windowSettings } from '../settings/windowSettings';
 import { showToast } from '../ui/toast/toastStore';
 import { chooseBrowserFiles } from './browserFiles';
 import { DropHandler } from './dropHandler';
@@ -50,6 +51,8 @@ export function createFilesWindow(session: MessagingSession, controller: Realtim
       const open = session.conversation();
       if (open && open.room === r) await open.remove(id);
     },
+    // What this computer last switched, kept with the settings; the server's grants decide.
+    storePreference: (friend, key, value) => windowSettings().setFriendPref(friend, key, value),
   });
 
   const sender = new FileSender({
