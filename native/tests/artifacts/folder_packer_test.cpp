@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -159,16 +161,41 @@ TEST_F(FolderPacking, MissingFolderAndUnwritableArchiveFail) {
   EXPECT_FALSE(fs::exists(t / "no-such-folder"));
 }
 
+// Packs as an ordinary user even when the tests run as root (root reads whatever the permission
+// bits say): a child process drops to "nobody" first and reports the packer's answer.
+std::string packFolderAsUser(const fs::path& folder, const fs::path& archive) {
+  if (::geteuid() != 0) return packFolder(folder, archive);
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "test: no pipe";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::string answer = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? packFolder(folder, archive) : "test: setuid failed";
+    ssize_t written = ::write(pipeEnds[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer;
+}
+
 TEST_F(FolderPacking, UnreadableFileOrFolderFailsThePacking) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop reading";
+  // The packing user may pass through the tree and write the archive beside it.
+  fs::permissions(t.root(), fs::perms::all);
   t.file("u/locked.txt", "l");
+  fs::permissions(t / "u", fs::perms::all);
   fs::permissions(t / "u/locked.txt", fs::perms::none);
-  EXPECT_NE(packFolder(t / "u", archive), "");
+  EXPECT_NE(packFolderAsUser(t / "u", archive), "");
   EXPECT_FALSE(fs::exists(archive));
-  fs::permissions(t / "u/locked.txt", fs::perms::owner_all);
+  fs::permissions(t / "u/locked.txt", fs::perms::all);
   t.folder("u/closed");
   fs::permissions(t / "u/closed", fs::perms::none);
-  std::string error = packFolder(t / "u", archive);
+  std::string error = packFolderAsUser(t / "u", archive);
   EXPECT_EQ(error, (t / "u/closed").string() + ": Permission denied");
   fs::permissions(t / "u/closed", fs::perms::owner_all);
 }
