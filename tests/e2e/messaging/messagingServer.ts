@@ -33,7 +33,10 @@ export interface MessagingServerOptions {
 
 function buildBundle(outDir: string, target: 'desktop' | 'browser', env: NodeJS.ProcessEnv): void {
   const mode = target === 'browser' ? ['--mode', 'browser'] : [];
-  execFileSync('npx', ['--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', ...mode, '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {
+  // Vite refuses a second build of this project while one runs: test files building side by side
+  // take turns.
+  const lock = path.join(tmpdir(), 'brisel-e2e-vite-build.lock');
+  execFileSync('flock', [lock, 'npx', '--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', ...mode, '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {
     cwd: repo,
     env,
     stdio: 'inherit',

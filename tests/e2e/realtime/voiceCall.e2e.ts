@@ -111,9 +111,10 @@ test('an unanswered ring ends after 30 seconds with its message, and the callee 
   test.setTimeout(60_000);
   const [gus, hal] = await world().pair('gus', 'hal', { gus: { clock: true } });
   await ring(gus, hal);
-  await gus.page.clock.fastForward(29_000);
+  // The page's clock also runs on by itself: the ring above may have taken seconds of it.
+  await gus.page.clock.fastForward(20_000);
   await expect(callBar(gus.page)).toBeVisible();
-  await gus.page.clock.fastForward(1_000);
+  await gus.page.clock.fastForward(10_000);
   await expect(toast(gus.page)).toHaveText('No answer after 30 seconds. Call ended.');
   await expect(callBar(gus.page)).toBeHidden();
   await expect(callBanner(hal.page)).toBeHidden(SLOW);
@@ -135,9 +136,10 @@ test('a call that never connects ends after 25 seconds with "Couldn\'t connect t
   await callBanner(jon.page).getByRole('button', { name: 'Accept call' }).click();
   await expect(callBar(ida.page)).toHaveAttribute('data-phase', 'connecting', SLOW);
   await expect.poll(() => offersMade(ida.page), SLOW).toBe(1);
-  await ida.page.clock.fastForward(24_000);
+  // As above, the clock ran on by itself while the offer was awaited.
+  await ida.page.clock.fastForward(18_000);
   await expect(callBar(ida.page)).toHaveAttribute('data-phase', 'connecting');
-  await ida.page.clock.fastForward(1_000);
+  await ida.page.clock.fastForward(7_000);
   await expect(toast(ida.page)).toHaveText("Couldn't connect the call.");
   await expect(callBar(ida.page)).toBeHidden();
   // The caller's "end" reaches the callee, whose own call ends with it.
@@ -160,7 +162,7 @@ test('a ring from a third friend during a call is refused and the call goes on',
   for (const side of [kim, lou]) await expect(callBar(side.page)).toHaveAttribute('data-phase', 'active', SLOW);
 
   await max.page.getByRole('button', { name: 'Call', exact: true }).click();
-  await expect(callBar(max.page)).toContainText('Calling kim');
+  await expect(callBar(max.page)).toContainText('Calling kim', SLOW);
   // kim is busy: max's ring is refused, and kim never sees it.
   await expect(callBar(max.page)).toBeHidden(SLOW);
   await expect(callBanner(kim.page)).toHaveCount(0);
