@@ -44,11 +44,13 @@ Answer openArtifact(const Arguments& args, const CallContext&) {
 }
 
 Answer pickArtifactPaths(const Arguments&, const CallContext& context) {
+  // The dialog is the app's, on both systems (even where PowerShell shows it without an owner).
+  if (!context.injected.window)
+    return Answer::error("pick_artifact_paths needs the app window; brisel-cli has none.");
 #ifdef _WIN32
-  static_cast<void>(context);  // the PowerShell dialog has no owner window
   artifacts::PickOutcome outcome = artifacts::pickWithPowerShell();
 #else
-  if (!context.injected.window || !context.services.pickFiles)
+  if (!context.services.pickFiles)
     return Answer::error("pick_artifact_paths needs the app window; brisel-cli has none.");
   artifacts::PickOutcome outcome = context.services.pickFiles(context.injected.window);
 #endif
