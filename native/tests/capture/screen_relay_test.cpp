@@ -112,7 +112,9 @@ TEST_F(ScreenRelayOnX, PicturesFollowOneKeptConnection) {
   RelayServer::Frame now = server_->latest(kAliceBob, "alice", "bob");
   ASSERT_EQ(server_->waitForNewPictures(kAliceBob, "alice", "bob", now.tag, 4).status, 200);
   relay->stop();
-  EXPECT_GE(relay->counts().delivered, 5);
+  // The server holds five pictures; the stop may cut the last answer short before the relay
+  // counted it as delivered.
+  EXPECT_GE(relay->counts().delivered, 4);
   EXPECT_EQ(relay->counts().failed, 0);
   EXPECT_EQ(relay->counts().connectionsOpened, 1);
 }
