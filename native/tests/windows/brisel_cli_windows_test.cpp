@@ -36,8 +36,8 @@ TEST(BriselCliWindows, ExitCodesAndStreams) {
       {{"invoke", "voice_hangup"}, 1, "", "Unknown command \"voice_hangup\".\n"},
       {{"invoke", "pick_artifact_paths"}, 1, "", "pick_artifact_paths needs the app window; brisel-cli has none.\n"},
       {{"invoke", "stop_game", R"({"gameId":"nothing-runs"})"}, 0, "\"No tracked game was running\"\n", ""},
-      {{}, 2, "", "usage: brisel-cli invoke NAME ['JSON-ARGS']\n       brisel-cli list\n"},
-      {{"run", "detect_games"}, 2, "", "usage: brisel-cli invoke NAME ['JSON-ARGS']\n       brisel-cli list\n"},
+      {{}, 2, "", "usage: brisel-cli invoke NAME ['JSON-ARGS']\n       brisel-cli session\n       brisel-cli list\n"},
+      {{"run", "detect_games"}, 2, "", "usage: brisel-cli invoke NAME ['JSON-ARGS']\n       brisel-cli session\n       brisel-cli list\n"},
   };
   for (const Case& c : cases) {
     ProgramOutput run = cli(c.args);
