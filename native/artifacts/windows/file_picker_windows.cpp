@@ -1,6 +1,7 @@
 #include "native/artifacts/file_picker.hpp"
 
 #include "native/games/game_text.hpp"
+#include "native/platform/windows/windows_text.hpp"
 
 #include <windows.h>
 
@@ -8,24 +9,6 @@
 
 namespace brisel::artifacts {
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
-}
-
-std::string systemErrorText(DWORD code) {
-  char* buffer = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text = n ? std::string(buffer, n) : std::string();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text.empty() ? "System error " + std::to_string(code) + "." : text;
-}
 
 std::string readAll(HANDLE pipe) {
   std::string out;
@@ -41,12 +24,12 @@ PickOutcome pickWithPowerShell() {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0))
-    return {std::nullopt, systemErrorText(GetLastError())};
+    return {std::nullopt, platform::windowsErrorText(GetLastError())};
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
   // The script holds no double quote, so one pair of quotes carries it as one argument.
-  std::wstring line = L"powershell -NoProfile -STA -Command \"" + wide(powerShellPickerScript()) + L"\"";
+  std::wstring line = L"powershell -NoProfile -STA -Command \"" + platform::wideFromUtf8(powerShellPickerScript()) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -62,7 +45,7 @@ PickOutcome pickWithPowerShell() {
   if (!started) {
     CloseHandle(outRead);
     CloseHandle(errRead);
-    return {std::nullopt, systemErrorText(startError)};
+    return {std::nullopt, platform::windowsErrorText(startError)};
   }
   CloseHandle(info.hThread);
   // Both streams are drained at once, so a full error pipe can never stall the dialog's output.

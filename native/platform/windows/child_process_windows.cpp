@@ -1,33 +1,13 @@
 #include "native/platform/child_process.hpp"
 
+#include "native/platform/windows/windows_text.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
 
 namespace brisel::platform {
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
-}
-
-std::string systemErrorText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n ? std::wstring(buffer, n) : L"";
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) return "System error " + std::to_string(code) + ".";
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 // One argument quoted by the rules the C runtime uses to split a command line.
 void appendQuoted(std::wstring& line, const std::wstring& arg) {
@@ -101,11 +81,11 @@ ChildStart startChild(const std::filesystem::path& program, const std::vector<st
     line = L"cmd.exe /d /c \"";
     std::wstring inner;
     appendQuoted(inner, program.native());
-    for (const std::string& a : args) appendQuoted(inner, wide(a));
+    for (const std::string& a : args) appendQuoted(inner, wideFromUtf8(a));
     line += inner + L"\"";
   } else {
     appendQuoted(line, program.native());
-    for (const std::string& a : args) appendQuoted(line, wide(a));
+    for (const std::string& a : args) appendQuoted(line, wideFromUtf8(a));
   }
 
   STARTUPINFOW startup{};
@@ -116,7 +96,7 @@ ChildStart startChild(const std::filesystem::path& program, const std::vector<st
   std::wstring folder = workingFolder.native();
   if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, nullptr,
                       folder.c_str(), &startup, &info)) {
-    result.error = systemErrorText(GetLastError());
+    result.error = windowsErrorText(GetLastError());
     return result;
   }
   CloseHandle(info.hThread);
@@ -127,14 +107,14 @@ ChildStart startChild(const std::filesystem::path& program, const std::vector<st
 RunResult runAndWait(const std::string& program, const std::vector<std::string>& args) {
   RunResult result;
   std::wstring line;
-  appendQuoted(line, wide(program));
-  for (const std::string& a : args) appendQuoted(line, wide(a));
+  appendQuoted(line, wideFromUtf8(program));
+  for (const std::string& a : args) appendQuoted(line, wideFromUtf8(a));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
                       nullptr, nullptr, &startup, &info)) {
-    result.error = systemErrorText(GetLastError());
+    result.error = windowsErrorText(GetLastError());
     return result;
   }
   result.started = true;
