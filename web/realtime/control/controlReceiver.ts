@@ -159,6 +159,8 @@ export class ControlReceiver {
   }
 
   private async handOn(events: readonly RelayedEvent[]): Promise<void> {
+    // A failure is reported to the run that handed the batch on, not to a later one.
+    const run = this.run;
     const pieces: Array<Promise<void>> = [];
     for (let start = 0; start < events.length; start += NATIVE_BATCH_LIMIT) {
       const piece = events.slice(start, start + NATIVE_BATCH_LIMIT);
@@ -172,7 +174,9 @@ export class ControlReceiver {
       pieces.push(
         call.then(
             () => undefined,
-          (error: unknown) => this.warnOnce(errorText(error) || CONTROL_TEXTS.injectionRejected),
+          (error: unknown) => {
+            if (run === this.run) this.warnOnce(errorText(error) || CONTROL_TEXTS.injectionRejected);
+          },
         ),
       );
     }
