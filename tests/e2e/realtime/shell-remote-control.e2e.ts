@@ -198,8 +198,15 @@ test('the presenter gives control; with the fast lane blocked the events come th
   expect(posts.every((body) => JSON.parse(body).from === 'vic')).toBe(true);
 });
 
-test('ending the share while control is active ends control on both sides and releases a key held down', async () => {
+test('ending the share while control is active ends control first, on both sides, and releases a key held down', async () => {
   test.setTimeout(60_000);
+  // The messages the viewer's mailbox hands over, in their order.
+  const arrived: string[] = [];
+  vic.page.on('response', async (response) => {
+    if (!/\/signal\/dm-uma-vic\/vic\?/.test(response.url())) return;
+    const body = (await response.json().catch(() => null)) as { messages?: Array<{ id: number; payload: { t: string; kind?: string } }> } | null;
+    for (const { payload } of body?.messages ?? []) arrived.push(payload.kind ? `${payload.t}:${payload.kind}` : payload.t);
+  });
   await vic.page.keyboard.down('Shift');
   await recorder.until(/^key-press Shift_L$/);
   expect(stillHeld(recorder.all)).toContain('Shift_L');
@@ -208,6 +215,7 @@ test('ending the share while control is active ends control on both sides and re
   await recorder.until(/^key-release Shift_L$/);
   await until('every key and button released', async () => stillHeld(recorder.all).length === 0, 5_000);
   await vic.page.keyboard.up('Shift');
+  expect(arrived).toEqual(['remote-control-end', 'end:screen']);
   expect(await shellHas('End control')).toBe(false);
   expect(vic.problems).toEqual([]);
   await world.close(vic);
