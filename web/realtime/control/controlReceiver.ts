@@ -173,7 +173,7 @@ export class ControlReceiver {
       }
       pieces.push(
         call.then(
-            () => undefined,
+          () => undefined,
           (error: unknown) => {
             if (run === this.run) this.warnOnce(errorText(error) || CONTROL_TEXTS.injectionRejected);
           },
