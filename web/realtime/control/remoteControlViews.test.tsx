@@ -136,4 +136,25 @@ describe('remote control in the screen panel', () => {
     expect(sent).toEqual([{ t: 'remote-control-request', direction: D }]);
     input.remove();
   });
+
+  it('a click on the bar left of a pillarboxed picture sends x 0 and the pointer y; moves are throttled to one per 4 ms', () => {
+    const { net } = mount({ controlPhase: 'active', controlDirection: D });
+    net.lastSocket!.open();
+    const surface = screen.getByTestId('control-surface');
+    const image = screen.getByRole('img') as HTMLImageElement;
+    // A 4:3 picture drawn into an 800 x 300 view at (100, 50): 400 x 300, bars of 200 each side.
+    Object.defineProperty(image, 'naturalWidth', { value: 640 });
+    Object.defineProperty(image, 'naturalHeight', { value: 480 });
+    image.getBoundingClientRect = () => ({ left: 100, top: 50, width: 800, height: 300, right: 900, bottom: 350, x: 100, y: 50, toJSON: () => ({}) });
+    fireEvent.pointerDown(surface, { button: 0, pointerId: 1, clientX: 150, clientY: 125 });
+    fireEvent.pointerMove(surface, { clientX: 500, clientY: 200 });
+    fireEvent.pointerMove(surface, { clientX: 600, clientY: 200 });
+    vi.advanceTimersByTime(4);
+    fireEvent.pointerMove(surface, { clientX: 700, clientY: 350 });
+    expect(frames(net)).toEqual([
+      { kind: 'down', x: 0, y: 0.25, button: 0 },
+      { kind: 'move', x: 0.5, y: 0.5 },
+      { kind: 'move', x: 1, y: 1 },
+    ]);
+  });
 });
