@@ -153,7 +153,7 @@ async function measure(page, recorder, letter) {
     await (press ? page.keyboard.down(letter) : page.keyboard.up(letter));
     arrivals.push(await arrived);
   }
-  const stamps = await page.evaluate(() => window.__stamps.splice(0));
+  const stamps = await page.evaluate(() => (window.__lastStamps = window.__stamps.splice(0)));
   if (stamps.length !== EVENTS) throw new Error(`the page saw ${stamps.length} key events, not ${EVENTS}`);
   return arrivals.map((at, i) => at - stamps[i]);
 }
@@ -189,8 +189,24 @@ if (!ensureNetless(import.meta.url)) {
     recorder = startRecorder(screen.name);
     await until('the recorder', async () => recorder.lines.some(({ line }) => line.startsWith('ready ')));
 
+    // The shell page notes when each fast-lane frame reaches it, to split the fast lane's time
+    // into viewer -> server -> shell page and shell page -> bridge -> XTest -> X client.
+    await shell.run(`
+      window.__frames = [];
+      const slot = Object.getOwnPropertyDescriptor(WebSocket.prototype, 'onmessage');
+      Object.defineProperty(WebSocket.prototype, 'onmessage', {
+        configurable: true,
+        get() { return slot.get.call(this); },
+        set(handler) {
+          slot.set.call(this, handler && ((event) => { window.__frames.push(performance.timeOrigin + performance.now()); return handler(event); }));
+        },
+      });`);
     await takeControl(shell, page, recorder);
+    await shell.run('window.__frames.length = 0;');
     const fast = await measure(page, recorder, 'a');
+    const frames = await shell.run('return window.__frames.splice(0);');
+    const stamps = await page.evaluate(() => window.__lastStamps);
+    const split = frames.length === fast.length && stamps.length === fast.length;
 
     // The fallback lane: both sides' WebSockets refused, then control again.
     await page.getByRole('button', { name: 'End control' }).click();
@@ -205,6 +221,12 @@ if (!ensureNetless(import.meta.url)) {
     const row = (name, values) => `${name.padEnd(34)} p50 ${fmt(quantile(values, 0.5), 2).padStart(7)} ms   p99 ${fmt(quantile(values, 0.99), 2).padStart(7)} ms   max ${fmt(Math.max(...values), 2).padStart(7)} ms`;
     console.log(`viewer key event -> XTest on the sharing shell, ${EVENTS} events each, one at a time`);
     console.log(row('fast lane (control WebSocket)', fast));
+    if (split) {
+      console.log(row('  of it: viewer -> shell page', frames.map((at, i) => at - stamps[i])));
+      console.log(row('  of it: shell page -> X client', frames.map((at, i) => stamps[i] + fast[i] - at)));
+    } else {
+      console.log(`  (the shell page saw ${frames.length} fast-lane frames, not ${fast.length}: no split)`);
+    }
     console.log(row('fallback lane (POST + 12 ms poll)', fallback));
     console.log('anchor, the server relay alone (brisel-bench-control-ws, 1 round, 4 s at 250/s):');
     console.log(relay);
