@@ -1,12 +1,13 @@
 // The screen share in the conversation pane: the header's "Remote Screen" with its dialog, the
 // invitation banner and the screen panel under the header.
 import { useState } from 'react';
+import { ControlSurfaceView, IncomingControlOverlay, RemoteControlTools, useControlShortcut } from '../../realtime/control/RemoteControlViews';
 import { realtimePlatform } from '../../realtime/platform';
 import { ScreenInvitationBanner } from '../../realtime/screen/ScreenInvitationBanner';
 import { ScreenPanel } from '../../realtime/screen/ScreenPanel';
 import { acceptRemoteScreen, inviteRemoteScreen } from '../../realtime/screen/shareActions';
 import { ShareDialog } from '../../realtime/screen/ShareDialog';
-import { remoteScreenButtonTitle } from '../../realtime/screen/screenTexts';
+import { remoteScreenButtonTitle, screenPartnerName } from '../../realtime/screen/screenTexts';
 import { useScreenShare } from '../../realtime/screen/useScreenShare';
 import { showRealtimeToast } from '../../realtime/ui/realtimeToast';
 import type { MessagingSession } from '../messagingSession';
@@ -41,8 +42,23 @@ export function ScreenInvitation({ realtime }: { realtime: RealtimeWindow }) {
 }
 
 export function ScreenBand({ realtime, session }: { realtime: RealtimeWindow; session: MessagingSession }) {
-  const { screen } = realtime;
+  const { screen, control } = realtime;
   const snapshot = useScreenShare(screen);
-  const peer = snapshot.state.peer;
-  return <ScreenPanel share={screen} {...(peer ? { partnerName: session.shownNameOf(peer) } : {})} />;
+  const { state } = snapshot;
+  const peer = state.peer;
+  const partnerName = peer ? session.shownNameOf(peer) : undefined;
+  useControlShortcut(control, state);
+  return (
+    <ScreenPanel
+      share={screen}
+      {...(partnerName ? { partnerName } : {})}
+      controls={<RemoteControlTools control={control} state={state} />}
+      overlay={<IncomingControlOverlay control={control} state={state} name={screenPartnerName(partnerName, peer)} />}
+      partnerFrame={(picture) => (
+        <ControlSurfaceView control={control} state={state}>
+          {picture}
+        </ControlSurfaceView>
+      )}
+    />
+  );
 }

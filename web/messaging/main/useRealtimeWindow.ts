@@ -1,5 +1,8 @@
 import { useEffect, useState } from 'react';
 import { createFilesWindow, type FilesWindow } from '../../files/filesWindow';
+import { remoteControlInputBatch } from '../../bridge/remoteInput';
+import { serverControlNet } from '../../realtime/control/controlNet';
+import { RemoteControl } from '../../realtime/control/remoteControl';
 import { RealtimeController } from '../../realtime/controller/realtimeController';
 import { realtimePlatform } from '../../realtime/platform';
 import { ScreenShare } from '../../realtime/screen/screenShare';
@@ -16,6 +19,7 @@ import type { MessagingSession } from '../messagingSession';
 export interface RealtimeWindow {
   readonly controller: RealtimeController;
   readonly screen: ScreenShare;
+  readonly control: RemoteControl;
   readonly leader: CallLeaderWatch;
   /** The open room's file share, whose one poll also brings the call leader. */
   readonly files: FilesWindow;
@@ -43,6 +47,17 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
     });
     const screen = made[0];
     if (!screen) throw new Error('the realtime controller built no screen share');
+    const control = new RemoteControl({
+      share: screen,
+      send: (room, recipient, message) => controller.sendSignal(room, recipient, message),
+      me: session.me,
+      net: serverControlNet({ inject: (events) => remoteControlInputBatch(events) }),
+      toast: (request) => showRealtimeToast(request),
+    });
+    controller.onRemoteControl = (room, sender, message) => control.agreement.handle(room, sender, message);
+    // Leaving the page must not leave a key or button held on this computer.
+    const releaseOnUnload = () => control.dispose();
+    window.addEventListener('pagehide', releaseOnUnload);
     const files = createFilesWindow(session, controller);
     const leader = new CallLeaderWatch(
       session.me,
@@ -62,8 +77,10 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
     const settings = windowSettings();
     controller.voice.applySettings(voiceSettingsOf(settings.get()));
     const stopFollowingSettings = settings.subscribe((next) => controller.voice.applySettings(voiceSettingsOf(next)));
-    setParts({ controller, screen, leader, files });
+    setParts({ controller, screen, control, leader, files });
     return () => {
+      window.removeEventListener('pagehide', releaseOnUnload);
+      control.dispose();
       stopFollowingSettings();
       windowSounds().ringtone(false);
       stopFollowingRoom();

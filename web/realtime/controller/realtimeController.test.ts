@@ -159,17 +159,24 @@ describe('RealtimeController incoming calls', () => {
 });
 
 describe('RealtimeController routing', () => {
-  type Expectation = { screen?: string[]; voiceRing?: number; voice?: number; launch?: unknown[]; declined?: number; mediaSync?: number; invitation?: unknown };
+  type Expectation = { screen?: string[]; voiceRing?: number; voice?: number; launch?: unknown[]; declined?: number; mediaSync?: number; invitation?: unknown; remoteControl?: number };
   const sync = { t: 'media-sync', url: 'http://127.0.0.1/f.mp4', action: 'seek', position: 12.5, at: 1767225600000 };
   const rows: Array<{ case: string; room?: string; from?: string; screen?: Partial<ScreenState>; message: SignalMessage; expect: Expectation }> = [
     { case: 'screen ring', message: { t: 'ring', kind: 'screen', quality: '720p', audio: false }, expect: { screen: ['dm-alice-bob:bob:ring'] } },
     { case: 'screen ring from a friend who is not the current pair', room: CAROL_ROOM, from: 'carol', message: { t: 'ring', kind: 'screen' }, expect: { screen: ['dm-alice-carol:carol:ring'] } },
     ...['accept', 'reject', 'cancel', 'end'].map((t) => ({ case: `screen ${t}`, message: { t, kind: 'screen', role: 'viewer' }, expect: { screen: [`dm-alice-bob:bob:${t}`] } })),
     ...['remote-control-request', 'remote-control-accept', 'remote-control-reject', 'remote-control-end'].map((t) => ({
-      case: `${t} (not handled yet)`,
+      case: `${t} goes to the remote control`,
       message: { t, direction: 'viewer-controls-presenter' },
-      expect: {},
+      expect: { remoteControl: 1 },
     })),
+    {
+      case: 'remote-control-request from another friend still reaches the remote control, which checks the screen peer',
+      room: CAROL_ROOM,
+      from: 'carol',
+      message: { t: 'remote-control-request', direction: 'viewer-controls-presenter' },
+      expect: { remoteControl: 1 },
+    },
     { case: 'screen offer while not viewing: never a voice connection', message: { t: 'offer', kind: 'screen', sdp: { type: 'offer', sdp: 'x' } }, expect: {} },
     {
       case: 'screen offer from the partner while viewing',
@@ -232,6 +239,8 @@ describe('RealtimeController routing', () => {
     const launch = vi.fn();
     const declined = vi.fn();
     const mediaSync = vi.fn();
+    const remoteControl = vi.fn();
+    controller.onRemoteControl = remoteControl;
     controller.onGameLaunch = launch;
     controller.onGameDeclined = declined;
     controller.onMediaSync = mediaSync;
@@ -245,6 +254,7 @@ describe('RealtimeController routing', () => {
     expect(declined).toHaveBeenCalledTimes(row.expect.declined ?? 0);
     expect(mediaSync.mock.calls).toEqual(row.expect.mediaSync ? [['bob', row.message]] : []);
     expect(controller.snapshot().gameInvitation).toEqual(row.expect.invitation ?? null);
+    expect(remoteControl).toHaveBeenCalledTimes(row.expect.remoteControl ?? 0);
   });
 
   it('a handler that throws is logged; the messages after it are still routed', async () => {

@@ -57,6 +57,8 @@ export class RealtimeController {
   onGameLaunch?: (gameId: string, game: string) => void;
   onGameDeclined?: () => void;
   onMediaSync?: (sender: string, message: SignalMessage) => void;
+  /** Remote control's agreement messages; the remote control checks sender and room itself. */
+  onRemoteControl?: (room: string, sender: string, message: SignalMessage) => void;
   /** A friend's ring now rings here: the window opens that friend's conversation if it can. */
   onIncomingCall?: (room: string, peer: string) => void;
 
@@ -161,6 +163,11 @@ export class RealtimeController {
     this.forgetGameInvitation();
   }
 
+  /** A signaling message of a part built beside the controller (remote control's agreement). */
+  sendSignal(room: string, recipient: string, message: SignalMessage): void {
+    this.host.send(room, recipient, message);
+  }
+
   /** Sign-out or the window closes: everything stops locally, nothing is sent. */
   dispose(): void {
     if (this.disposed) return;
@@ -191,7 +198,7 @@ export class RealtimeController {
         if (this.isScreenNegotiationFor(room, sender, message.t)) this.screen?.handle(room, sender, message);
         return;
       case 'remote-control':
-        // Remote control sessions are not part of this window yet.
+        this.onRemoteControl?.(room, sender, message);
         return;
       case 'voice-ring': {
         this.voice.handleRing(room, sender);

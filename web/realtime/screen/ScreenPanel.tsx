@@ -19,6 +19,10 @@ export interface ScreenPanelProps {
   partnerName?: string;
   /** Remote control's elements, placed before the end button. */
   controls?: ReactNode;
+  /** Remote control's overlay over the whole panel. */
+  overlay?: ReactNode;
+  /** Wraps the friend's picture (remote control's surface). */
+  partnerFrame?: (picture: ReactNode) => ReactNode;
   fullscreen?: FullscreenDeps;
 }
 
@@ -60,7 +64,7 @@ function OwnPreview({ snapshot, hidden, onShow }: { snapshot: ScreenShareSnapsho
 }
 
 /** The shared screens: a band under the conversation header, or the whole window. */
-export function ScreenPanel({ share, partnerName, controls, fullscreen: deps = PAGE_FULLSCREEN }: ScreenPanelProps) {
+export function ScreenPanel({ share, partnerName, controls, overlay, partnerFrame = (picture) => picture, fullscreen: deps = PAGE_FULLSCREEN }: ScreenPanelProps) {
   const snapshot = useScreenShare(share);
   const { state } = snapshot;
   const presenting = state.presentingPhase !== 'idle';
@@ -121,10 +125,11 @@ export function ScreenPanel({ share, partnerName, controls, fullscreen: deps = P
     const onChange = () => {
       if (fullscreenWay.current === 'element' && !deps.fullscreenElement()) leave();
     };
-    window.addEventListener('keydown', onKey);
+    // Ahead of the control surface, which keeps the keys it forwards from later handlers.
+    window.addEventListener('keydown', onKey, true);
     document.addEventListener('fullscreenchange', onChange);
     return () => {
-      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keydown', onKey, true);
       document.removeEventListener('fullscreenchange', onChange);
     };
   }, [isFullscreen, leave, deps]);
@@ -206,14 +211,14 @@ export function ScreenPanel({ share, partnerName, controls, fullscreen: deps = P
           </figure>
           <figure className="screen-picture">
             <figcaption className="screen-picture__caption">{name}'s screen</figcaption>
-            <PartnerPicture snapshot={snapshot} name={name} />
+            {partnerFrame(<PartnerPicture snapshot={snapshot} name={name} />)}
           </figure>
         </div>
       ) : (
         <div className="screen-panel__pictures">
           <figure className="screen-picture">
             {watching ? (
-              <PartnerPicture snapshot={snapshot} name={name} />
+              partnerFrame(<PartnerPicture snapshot={snapshot} name={name} />)
             ) : presenting ? (
               <OwnPreview snapshot={snapshot} hidden={previewHidden} onShow={showPreview} />
             ) : (
@@ -222,6 +227,7 @@ export function ScreenPanel({ share, partnerName, controls, fullscreen: deps = P
           </figure>
         </div>
       )}
+      {overlay}
     </section>
   );
 }
