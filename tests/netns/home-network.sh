@@ -8,7 +8,7 @@
 #
 #   home-network.sh up MODE    build it and start the servers (prints the client's name)
 #   home-network.sh down       end the servers this script started and delete the namespaces
-# MODE: open | cone | cone-noupnp | symmetric | double | cgnat | offline
+# MODE: open | cone | cone_noupnp | symmetric | double | cgnat | offline
 # Env: NS_PREFIX (required: unique per run), WORKDIR (required: pids, logs, configs).
 # "11.22.x" stands for the public internet inside the namespaces: the UPnP gateway only reports
 # an external address that is not reserved.
@@ -52,7 +52,7 @@ wait_listening() {  # NS ss-ARGS...
 
 up() {
   local mode=$1
-  case $mode in open|cone|cone-noupnp|symmetric|double|cgnat|offline) ;; *)
+  case $mode in open|cone|cone_noupnp|symmetric|double|cgnat|offline) ;; *)
     echo "unknown mode $mode" >&2; exit 2 ;; esac
   mkdir -p "$DIR"
   for ns in "$C" "$R" "$I" "$N"; do ip netns add "$ns"; ip -n "$ns" link set lo up; done
@@ -77,7 +77,7 @@ up() {
     open)        cip=11.22.33.130/25 rlan=11.22.33.129/25 gw=11.22.33.129
                  wan=11.22.33.2/25 cust=11.22.33.1/25 wgw=11.22.33.1 nat= ;;
     cone)        wan=11.22.33.2/24 cust=11.22.33.1/24 wgw=11.22.33.1 upnp=1 ;;
-    cone-noupnp) wan=11.22.33.2/24 cust=11.22.33.1/24 wgw=11.22.33.1 ;;
+    cone_noupnp) wan=11.22.33.2/24 cust=11.22.33.1/24 wgw=11.22.33.1 ;;
     symmetric)   wan=11.22.33.2/24 cust=11.22.33.1/24 wgw=11.22.33.1 nat="masquerade fully-random" ;;
     double)      wan=11.22.44.2/24 cust=11.22.44.1/24 wgw=11.22.44.1 upnp=1 ;;
     cgnat)       wan=100.64.0.2/10 cust=100.64.0.1/10 wgw=100.64.0.1 ;;
