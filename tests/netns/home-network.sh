@@ -27,11 +27,8 @@ down() {
     while read -r pid name; do
       [[ "$(cat /proc/$pid/comm 2>/dev/null)" == "$name" ]] && live+=("$pid")
     done <"$DIR/pids"
-    for pid in "${live[@]}"; do kill "$pid"; done
-    for pid in "${live[@]}"; do
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-      kill -9 "$pid" 2>/dev/null
-    done
+    # Test servers with nothing to save: ended at once, so tearing down takes no waiting.
+    for pid in "${live[@]}"; do kill -9 "$pid"; done
     rm -f "$DIR/pids"
   fi
   for ns in "$C" "$R" "$I" "$N"; do ip netns del "$ns" 2>/dev/null; done
