@@ -195,4 +195,13 @@ test('Tailscale setup: both sides, the steps through the opener, the message, Op
   expect(await page.evaluate(() => (window as unknown as { __identityCalls: number }).__identityCalls)).toBe(calls + 1);
   await expect(dialog.getByText(/^Not ready yet\. Finish the invite\/accept step/)).toBeVisible();
   await expect(dialog.getByRole('button', { name: 'Open Games' })).toHaveCount(0);
+  await dialog.getByRole('button', { name: 'Close' }).click();
+  await expect(dialog).toBeHidden();
+
+  // The settings' opener: for the friend of the open conversation; the URL field kept its text.
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  await page.getByRole('dialog', { name: 'Settings' }).getByRole('button', { name: 'Open Tailscale setup' }).click();
+  await expect(dialog.getByLabel('Friend', { exact: true })).toContainText('@tom');
+  await expect(dialog.getByRole('button', { name: 'Copy setup message' })).toBeVisible();
+  await expect(dialog.getByLabel('Brisel backend URL')).toHaveValue('https://play.example.org');
 });
