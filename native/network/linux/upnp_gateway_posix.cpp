@@ -7,7 +7,8 @@ namespace brisel::network {
 namespace {
 
 std::optional<std::string> externalAddress(const UPNPUrls& urls, const IGDdatas& data) {
-  if (!urls.controlURL || !*urls.controlURL) return std::nullopt;
+  // A description naming no WAN connection service gives no control point to ask.
+  if (!urls.controlURL || !*urls.controlURL || !*data.first.servicetype) return std::nullopt;
   char external[40] = {};
   if (UPNP_GetExternalIPAddress(urls.controlURL, data.first.servicetype, external) != UPNPCOMMAND_SUCCESS)
     return std::nullopt;
