@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -22,6 +23,9 @@ struct Row {
   const char* mode;
   const char* report;  // the whole answer, members in order
 };
+
+// Test names and failure messages name the mode, not the bytes of the row.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.mode; }
 
 class HomeNetworkProbe : public ::testing::TestWithParam<Row> {
  protected:
