@@ -96,21 +96,23 @@ export function TailscaleSetupDialog(props: TailscaleSetupDialogProps) {
             <span>Friend email or Tailscale login</span>
             <input type="text" placeholder="friend@example.com" value={login} onChange={(e) => setLogin(e.target.value)} />
           </label>
-          <label className="tailnet__field tailnet__field--mono">
-            <span>Brisel backend URL</span>
-            <input
-              type="text"
-              placeholder="https://brisel.example.com"
-              value={backendUrl}
-              onChange={(e) => {
-                setBackendUrl(e.target.value);
-                storeBackendUrl(store, e.target.value);
-              }}
-            />
+          <div className="tailnet__field tailnet__field--mono">
+            <label className="tailnet__field">
+              <span>Brisel backend URL</span>
+              <input
+                type="text"
+                placeholder="https://brisel.example.com"
+                value={backendUrl}
+                onChange={(e) => {
+                  setBackendUrl(e.target.value);
+                  storeBackendUrl(store, e.target.value);
+                }}
+              />
+            </label>
             <small className="netcheck__closing">
               This is for the setup note and testing checklist. Current app traffic still uses Brisel's built-in server failover.
             </small>
-          </label>
+          </div>
           <ol className="tailnet__steps">
             {SETUP_STEPS.map((step) => (
               <li key={step.title} aria-label={step.title}>
