@@ -2,6 +2,7 @@
 // would: truncated, not STUN, from another address, for another transaction, or only to a
 // retransmitted request.
 #include "native/network/stun_client.hpp"
+#include "native/network/stun_codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,17 @@ TEST(StunClient, SilentMalformedAndIpv6OnlyServersAreSkipped) {
   // The silent server got the request and its retransmissions until its time-out.
   EXPECT_GE(silent.requests(), 3);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 400ms);
+}
+
+// The codec of the build without the library asks in a form the library accepts, and reads
+// what the library answers.
+TEST(StunClient, CodecAndLibraryAgree) {
+  const TransactionId id = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2};
+  Bytes answer = bindingAnswer(bindingRequest(id), "11.22.33.2", 50000);
+  ASSERT_FALSE(answer.empty());
+  auto mapped = mappedAddressOf(answer.data(), answer.size(), id);
+  ASSERT_TRUE(mapped.has_value());
+  EXPECT_EQ(mapped->ip + ":" + std::to_string(mapped->port), "11.22.33.2:50000");
 }
 
 }  // namespace
