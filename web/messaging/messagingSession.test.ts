@@ -1,6 +1,7 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MessagingApi } from './api/messagingApi';
+import type { SystemIdentity } from '../bridge/commandTypes';
 import type { Friend, Message } from './api/types';
 import { announceNewMessage } from './conversation/newMessageNotice';
 import { MessagingSession } from './messagingSession';
@@ -15,6 +16,7 @@ function fakeServer() {
     requestAnswer: { ok: true, request: { to: 'bob' } } as unknown,
     hits: [] as string[],
     requestBodies: [] as unknown[],
+    heartbeats: [] as unknown[],
   };
   const api = new MessagingApi({
     base: () => '',
@@ -26,6 +28,7 @@ function fakeServer() {
       if (address.startsWith('/friends/list/')) answer = { friends: state.friends };
       else if (address.includes('direction=incoming')) answer = { requests: state.incoming };
       else if (address.includes('direction=outgoing')) answer = { requests: [] };
+      else if (address === '/friends/heartbeat') state.heartbeats.push(body);
       else if (address === '/friends/request') {
         state.requestBodies.push(body);
         answer = state.requestAnswer;
@@ -45,7 +48,7 @@ function fakeServer() {
 beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
 afterEach(() => vi.useRealTimers());
 
-function makeSession(api: MessagingApi) {
+function makeSession(api: MessagingApi, identity: SystemIdentity | null = null) {
   const toasts: Array<[string, string | undefined]> = [];
   const announced: Array<[string, string]> = [];
   const session = new MessagingSession({
@@ -54,7 +57,7 @@ function makeSession(api: MessagingApi) {
     queryClient: new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } }),
     store: memoryStore({ 'brisel-avatar:amy': 'chip' }),
     toast: (text, level) => toasts.push([text, level]),
-    systemIdentity: async () => null,
+    systemIdentity: async () => identity,
     announce: (friend, message) => announced.push([friend.name, message.text]),
   });
   return { session, toasts, announced };
@@ -106,6 +109,20 @@ describe('messaging session', () => {
     const before = state.hits.length;
     await vi.advanceTimersByTimeAsync(60_000);
     expect(state.hits.length).toBe(before);
+  });
+
+  it('sends one heartbeat with the identity and rereads friends on demand (the Tailscale check)', async () => {
+    const { state, api } = fakeServer();
+    const { session } = makeSession(api, { os_user: 'amy-os', tailscale_ip: '100.64.0.9' });
+    session.start();
+    await vi.advanceTimersByTimeAsync(0);
+    state.heartbeats.length = 0;
+    state.friends = [{ name: 'bob', ip: '100.101.2.3' }];
+    await session.heartbeatNow();
+    await session.refreshFriends();
+    expect(state.heartbeats).toEqual([{ name: 'amy', avatar: 'chip', tailscale_ip: '100.64.0.9', os_user: 'amy-os' }]);
+    expect(session.snapshot().friends).toEqual([{ name: 'bob', ip: '100.101.2.3' }]);
+    session.stop();
   });
 
   it('counts unread for a closed conversation, not for the open one, and refreshes the selected friend', async () => {

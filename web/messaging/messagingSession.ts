@@ -7,7 +7,7 @@ import { clearMineToast } from './conversation/clearMine';
 import { ConversationSession } from './conversation/conversationSession';
 import { roomId } from './conversation/roomId';
 import { UnreadScanner } from './conversation/unreadScanner';
-import { heartbeatLoop } from './friends/heartbeat';
+import { heartbeatBody, heartbeatLoop } from './friends/heartbeat';
 import { chooseAvatar, initialAvatar, type AvatarId } from './identity/avatars';
 import { isValidUserName, normaliseUserName, USER_NAME_RULE_TEXT } from './identity/userName';
 import { ChainedLoop } from './loops/chainedLoop';
@@ -137,6 +137,17 @@ export class MessagingSession {
   }
 
   // --- friends and requests ---
+
+  /** One heartbeat at once (the Tailscale setup check); its failure is the caller's to ignore. */
+  async heartbeatNow(): Promise<void> {
+    const deps = this.deps;
+    await deps.api.heartbeat(await heartbeatBody({ me: deps.me, store: deps.store, systemIdentity: deps.systemIdentity, send: (b) => deps.api.heartbeat(b) }));
+  }
+
+  /** Reads the friend list now (their reported addresses included). */
+  refreshFriends(): Promise<void> {
+    return this.readFriends();
+  }
 
   private async readFriends(): Promise<void> {
     const friends = await this.deps.queryClient.fetchQuery({

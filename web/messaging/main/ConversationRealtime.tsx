@@ -48,7 +48,7 @@ export function ConversationActions({ realtime, session, friend }: { realtime: R
     <div className="conversation__actions">
       <CallButton phase={snapshot.voice.phase} onCall={() => void startCall(controller.voice, voiceSettingsOf(windowSettings().get()), name, showRealtimeToast)} />
       <RemoteScreenButton realtime={realtime} friendName={name} />
-      <FriendOptionsDialog me={session.me} friend={friend.name} friendName={name} leader={leader} />
+      <FriendOptionsDialog me={session.me} friend={friend.name} friendName={name} leader={leader} friendRecord={friend} />
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { FriendAvatar, LetterAvatar } from '../ui/AvatarBadge';
 import { AvatarChooser } from './AvatarChooser';
 import { CheckIcon, CrossIcon, DotsIcon, SendIcon } from './icons';
 import { focusMessageFieldSoon } from './focusComposer';
+import { networkDialogs } from '../../network/networkDialogs';
 import { SettingsDialog } from './SettingsDialog';
 import { useSessionState } from './useSession';
 
@@ -44,7 +45,7 @@ export function FriendColumn({ session, onSignOut, showError }: FriendColumnProp
             <span className="badge">{VERSION_LABEL}</span>
           </div>
         </div>
-        <SettingsDialog me={session.me} onSignOut={onSignOut} />
+        <SettingsDialog me={session.me} onSignOut={onSignOut} onOpenTailscale={() => networkDialogs.openTailscaleSetup(session.snapshot().selected)} />
       </div>
 
       <div className="friends__scroll">

@@ -12,6 +12,7 @@ import { useSettings } from '../../settings/useSettings';
 import { openWindowSettings } from '../../settings/windowSettings';
 import { windowSounds } from '../../sounds/windowSounds';
 import { pageStore } from '../storage/localStore';
+import { NetworkDialogs } from '../../network/NetworkDialogs';
 import { ConversationPane } from './ConversationPane';
 import { FriendColumn } from './FriendColumn';
 import { useRealtimeWindow } from './useRealtimeWindow';
@@ -61,6 +62,7 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
     <div className="main-screen">
       <FriendColumn session={session} onSignOut={onSignOut} showError={(text) => showToast(text, { level: 'error' })} />
       <ConversationPane session={session} clock24={settings.clock24} realtime={realtime} />
+      <NetworkDialogs session={session} />
     </div>
   );
 }

@@ -2,7 +2,10 @@ import * as Dialog from '@radix-ui/react-dialog';
 import { useSyncExternalStore } from 'react';
 import { FileAgreements } from '../../files/FileAgreements';
 import { useFiles } from '../../files/filesContext';
+import { networkDialogs } from '../../network/networkDialogs';
+import type { Friend } from '../../messaging/api/types';
 import { leaderText, type CallLeaderWatch } from './callLeader';
+import '../../network/network.css';
 
 export interface FriendOptionsDialogProps {
   readonly me: string;
@@ -10,10 +13,12 @@ export interface FriendOptionsDialogProps {
   readonly friend: string;
   readonly friendName: string;
   readonly leader: CallLeaderWatch;
+  /** The friend's record, for the Tailscale setup it opens. */
+  readonly friendRecord?: Friend;
 }
 
 /** The ⚙ of the conversation header: options that belong to this friend. */
-export function FriendOptionsDialog({ me, friend, friendName, leader }: FriendOptionsDialogProps) {
+export function FriendOptionsDialog({ me, friend, friendName, leader, friendRecord }: FriendOptionsDialogProps) {
   const state = useSyncExternalStore(leader.subscribe, leader.snapshot, leader.snapshot);
   const on = state.leader === me;
   const files = useFiles();
@@ -46,6 +51,18 @@ export function FriendOptionsDialog({ me, friend, friendName, leader }: FriendOp
             {leaderText(state.leader, me, friend)}
           </p>
           {files && <FileAgreements files={files} me={me} friend={friend} />}
+          <Dialog.Close asChild>
+            <button type="button" className="option-entry" onClick={() => networkDialogs.openConnectionCheck()}>
+              <span className="option-switch__label">Check connection</span>
+              <span className="option-switch__text">Rate your network for direct calls + fix-it steps for your router.</span>
+            </button>
+          </Dialog.Close>
+          <Dialog.Close asChild>
+            <button type="button" className="option-entry" onClick={() => networkDialogs.openTailscaleSetup(friendRecord ?? { name: friend })}>
+              <span className="option-switch__label">Tailscale setup</span>
+              <span className="option-switch__text">Open the guided setup page for games, screen control, and direct links.</span>
+            </button>
+          </Dialog.Close>
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

@@ -1,0 +1,140 @@
+// The gateway client against a loopback fixture gateway given by its root description URL: a
+// well-formed gateway, one whose external address answer is garbage or empty, and one whose
+// description is garbage (it answered, so `upnp` holds, but it yields no external address).
+#include "native/network/upnp_gateway.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace brisel::network {
+namespace {
+
+const char* kDescription = R"(<?xml version="1.0"?>
+<root xmlns="urn:schemas-upnp-org:device-1-0"><specVersion><major>1</major><minor>0</minor></specVersion>
+<device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType><friendlyName>fixture</friendlyName>
+<deviceList><device><deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType>
+<serviceList><service><serviceType>urn:schemas-upnp-org:service:WANCommonInterfaceConfig:1</serviceType>
+<serviceId>urn:upnp-org:serviceId:WANCommonIFC1</serviceId><controlURL>/ctl/CmnIfCfg</controlURL>
+<eventSubURL>/evt/CmnIfCfg</eventSubURL><SCPDURL>/WANCfg.xml</SCPDURL></service></serviceList>
+<deviceList><device><deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType>
+<serviceList><service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>
+<serviceId>urn:upnp-org:serviceId:WANIPConn1</serviceId><controlURL>/ctl/IPConn</controlURL>
+<eventSubURL>/evt/IPConn</eventSubURL><SCPDURL>/WANIPCn.xml</SCPDURL></service></serviceList>
+</device></deviceList></device></deviceList></device></root>)";
+
+std::string soapAnswer(const std::string& address) {
+  return R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" )"
+         R"(s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/"><s:Body>)"
+         R"(<u:GetExternalIPAddressResponse xmlns:u="urn:schemas-upnp-org:service:WANIPConnection:1">)"
+         "<NewExternalIPAddress>" + address + "</NewExternalIPAddress></u:GetExternalIPAddressResponse></s:Body></s:Envelope>";
+}
+
+// Answers GET of the description and POST of the control URL with the texts given, one
+// connection at a time, "Connection: close".
+class FixtureGateway {
+ public:
+  FixtureGateway(std::string description, std::string control)
+      : description_(std::move(description)), control_(std::move(control)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FixtureGateway() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string rootUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/rootDesc.xml"; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string request;
+      char buf[4096];
+      // The whole request: headers, then the body its Content-Length announces.
+      while (true) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 2000) <= 0) break;
+        ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+        std::size_t end = request.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        std::size_t lengthAt = request.find("Content-Length:");
+        if (lengthAt == std::string::npos) lengthAt = request.find("CONTENT-LENGTH:");
+        std::size_t body = lengthAt == std::string::npos ? 0 : std::stoul(request.substr(lengthAt + 15));
+        if (request.size() >= end + 4 + body) break;
+      }
+      const std::string& content = request.rfind("GET", 0) == 0 ? description_ : control_;
+      std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                           std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n" + content;
+      (void)::write(c, answer.data(), answer.size());
+      ::close(c);
+    }
+  }
+  std::string description_, control_;
+  int fd_;
+  unsigned port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+GatewayAnswer ask(const FixtureGateway& gateway) {
+  UpnpDiscovery discovery;
+  discovery.mode = UpnpDiscovery::Mode::RootUrl;
+  discovery.rootUrl = gateway.rootUrl();
+  return searchGateway(discovery);
+}
+
+TEST(UpnpGateway, ExternalAddressAndGarbageAnswers) {
+  struct Case {
+    const char* name;
+    std::string description, control;
+    bool found;
+    std::optional<std::string> external;
+  };
+  const std::vector<Case> cases = {
+      {"a gateway with a public address", kDescription, soapAnswer("11.22.33.2"), true, "11.22.33.2"},
+      {"a gateway without a WAN address", kDescription, soapAnswer(""), true, std::nullopt},
+      {"a control answer that is not SOAP", kDescription, "\x01\x02 not xml at all", true, std::nullopt},
+      // It answered, so a gateway is there, but nothing it said can be trusted for an address.
+      {"a description that is not XML", "<<<garbage", soapAnswer("11.22.33.2"), true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureGateway gateway(c.description, c.control);
+    GatewayAnswer answer = ask(gateway);
+    EXPECT_EQ(answer.found, c.found);
+    EXPECT_EQ(answer.externalIp, c.external);
+  }
+}
+
+TEST(UpnpGateway, OffMakesNoRequest) {
+  UpnpDiscovery off;
+  off.mode = UpnpDiscovery::Mode::Off;
+  GatewayAnswer answer = searchGateway(off);
+  EXPECT_FALSE(answer.found);
+  EXPECT_EQ(answer.externalIp, std::nullopt);
+}
+
+}  // namespace
+}  // namespace brisel::network
