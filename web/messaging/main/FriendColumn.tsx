@@ -7,6 +7,7 @@ import { FriendAvatar, LetterAvatar } from '../ui/AvatarBadge';
 import { AvatarChooser } from './AvatarChooser';
 import { CheckIcon, CrossIcon, DotsIcon, SendIcon } from './icons';
 import { focusMessageFieldSoon } from './focusComposer';
+import type { GeneralTabActions } from '../../settings/ui/GeneralTab';
 import { SettingsDialog } from './SettingsDialog';
 import { useSessionState } from './useSession';
 
@@ -14,9 +15,11 @@ export interface FriendColumnProps {
   session: MessagingSession;
   onSignOut(): void;
   showError(text: string): void;
+  /** The update flag, the install and the release notes (Settings, General tab). */
+  update?: GeneralTabActions;
 }
 
-export function FriendColumn({ session, onSignOut, showError }: FriendColumnProps) {
+export function FriendColumn({ session, onSignOut, showError, update }: FriendColumnProps) {
   const state = useSessionState(session);
   // Presence dots age without a new friend list; the column re-renders only when one flips.
   const online = useOnlineFlags(state.friends.map((f) => f.last_seen));
@@ -44,7 +47,7 @@ export function FriendColumn({ session, onSignOut, showError }: FriendColumnProp
             <span className="badge">{VERSION_LABEL}</span>
           </div>
         </div>
-        <SettingsDialog me={session.me} onSignOut={onSignOut} />
+        <SettingsDialog me={session.me} onSignOut={onSignOut} {...update} />
       </div>
 
       <div className="friends__scroll">
