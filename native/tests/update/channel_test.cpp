@@ -108,6 +108,25 @@ TEST_F(UpdateChannelTest, FetchTriesChannelsInOrderAndNamesTheLastFailure) {
   EXPECT_EQ(none.error, "No Brisel update channel is reachable.");
 }
 
+// The command itself, as the page calls it: brisel-cli runs the same handler.
+TEST_F(UpdateChannelTest, TheCheckCommandAnswersThroughTheBridge) {
+  auto invoke = [&](const std::string& channel) {
+    std::string command = "BRISEL_UPDATE_CHANNEL='" + channel + "' BRISEL_CA_BUNDLE='" + channel_->authority().string() +
+                          "' " + BRISEL_CLI_PATH + " invoke check_brisel_update 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char chunk[512];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, got);
+    int status = pclose(pipe);
+    return std::make_pair(WEXITSTATUS(status), out);
+  };
+  channel_->publish("brisel-manifest.json", R"({"version":"2.10.0","packages":{"linux-x86_64":{"url":"/b/app.bin"}}})");
+  EXPECT_EQ(invoke(channel_->base() + "/"),
+            std::make_pair(0, std::string(R"({"available":true,"current":"2.8.9","latest":"2.10.0"})")));
+  EXPECT_EQ(invoke(channel_->base() + "/nowhere"),
+            std::make_pair(1, channel_->base() + "/nowhere/brisel-manifest.json: The server answered with HTTP status 404.\n"));
+}
+
 TEST_F(UpdateChannelTest, AnUntrustedCertificateIsRefused) {
   channel_->publish("brisel-manifest.json", R"({"version":"2.9.0","packages":{}})");
   trust_.reset();  // the test authority is not trusted without the setting
