@@ -122,7 +122,7 @@ TEST_F(UpdateChannelTest, TheCheckCommandAnswersThroughTheBridge) {
   };
   channel_->publish("brisel-manifest.json", R"({"version":"2.10.0","packages":{"linux-x86_64":{"url":"/b/app.bin"}}})");
   EXPECT_EQ(invoke(channel_->base() + "/"),
-            std::make_pair(0, std::string(R"({"available":true,"current":"2.8.9","latest":"2.10.0"})")));
+            std::make_pair(0, std::string(R"({"available":true,"current":"2.8.9","latest":"2.10.0"})" "\n")));
   EXPECT_EQ(invoke(channel_->base() + "/nowhere"),
             std::make_pair(1, channel_->base() + "/nowhere/brisel-manifest.json: The server answered with HTTP status 404.\n"));
 }
