@@ -134,6 +134,7 @@ InstallResult installUpdate(InstallContext& context) {
   std::error_code ec;
   fs::create_directories(context.workFolder, ec);
   if (ec) return {{}, ec.message()};
+  if (std::string problem = claimWorkFolder(context.workFolder); !problem.empty()) return {{}, problem};
 
   ManifestFetch fetch = fetchAppManifest(context.source);
   if (!fetch.manifest) return {{}, fetch.error};

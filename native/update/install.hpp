@@ -66,6 +66,10 @@ std::string downloadVerified(const std::string& url, const AppPackage& package, 
 // "brisel-update" in the system's temporary folder.
 std::filesystem::path defaultWorkFolder();
 
+// Makes sure the created work folder is this user's alone (on Linux: a real folder, owned by this
+// user, closed to others); answers "" or what is wrong with it.
+std::string claimWorkFolder(const std::filesystem::path& folder);
+
 // What the hand-over of this system needs (handover_<system>.cpp).
 struct VerifiedPackage {
   std::filesystem::path file;  // the download target

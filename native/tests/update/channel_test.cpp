@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 
 namespace brisel::update {
@@ -152,6 +154,30 @@ TEST_F(UpdateChannelTest, InstallAnswersUpToDateWithoutTouchingAnythingButTheWor
     EXPECT_TRUE(fs::is_empty(work_ / "brisel-update"));
     EXPECT_EQ(channel_->requestedPaths(), (std::vector<std::string>{"/brisel-manifest.json"}));
   }
+}
+
+TEST_F(UpdateChannelTest, TheWorkFolderMustBeThisUsersAlone) {
+  channel_->publish("brisel-manifest.json", R"({"version":"2.8.9","packages":{}})");
+  const fs::path folder = work_ / "brisel-update";
+
+  fs::create_directories(work_ / "elsewhere");
+  fs::create_directory_symlink(work_ / "elsewhere", folder);
+  InstallContext linked = context();
+  EXPECT_EQ(installUpdate(linked).error,
+            "The update work folder " + folder.string() + " is not a folder of its own; it is not used.");
+  fs::remove(folder);
+
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::all);  // open to everyone, as a planted folder would be
+  InstallContext open = context();
+  EXPECT_EQ(installUpdate(open).answer, "Up to date");
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  if (chown(folder.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give the folder to another user here (not root)";
+  InstallContext foreign = context();
+  EXPECT_EQ(installUpdate(foreign).error,
+            "The update work folder " + folder.string() + " belongs to another user; it is not used.");
+  EXPECT_EQ(channel_->requestedPaths(), (std::vector<std::string>{"/brisel-manifest.json"}));
 }
 
 TEST_F(UpdateChannelTest, InstallRefusesUnsafePackagesBeforeAnyDownload) {
