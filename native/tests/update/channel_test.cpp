@@ -173,7 +173,7 @@ TEST_F(UpdateChannelTest, TheWorkFolderMustBeThisUsersAlone) {
   EXPECT_EQ(installUpdate(open).answer, "Up to date");
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 
-  if (chown(folder.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give the folder to another user here (not root)";
+  if (chown(folder.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "Needs root: giving the work folder to another user to see it refused";
   InstallContext foreign = context();
   EXPECT_EQ(installUpdate(foreign).error,
             "The update work folder " + folder.string() + " belongs to another user; it is not used.");
