@@ -66,9 +66,14 @@ const test = base.extend<object, { world: UpdateWorld }>({
       const historyFile = path.join(scratch, 'history.json');
       writeFileSync(historyFile, '[]');
       // The bundle reads this channel before the default host; the server serves this history.
+      // Both are read while the server starts only, and other test files of this worker must
+      // not inherit them.
       process.env.BRISEL_UPDATE_BASE = channel.base;
       process.env.BRISEL_SERVER_HISTORY = historyFile;
-      const server = await startMessagingServer();
+      const server = await startMessagingServer().finally(() => {
+        delete process.env.BRISEL_UPDATE_BASE;
+        delete process.env.BRISEL_SERVER_HISTORY;
+      });
       await use({ server, channel, historyFile });
       await server.stop();
       await channel.stop();
