@@ -14,7 +14,7 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 wine jq bc \
   xvfb xauth xdotool xclip x11-utils openbox webkit2gtk-driver chromium \
   dbus python3 python3-gi python3-dbus procps \
-  coturn nginx-light wrk iproute2 util-linux zip unzip libarchive-tools curl \
+  coturn nginx-light wrk iproute2 util-linux zip unzip libarchive-tools curl openssl \
   clang libclang-rt-14-dev llvm \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice \
   gstreamer1.0-pulseaudio libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev \

@@ -22,6 +22,9 @@ struct Services {
   EventSink events = {};
   // The desktop shell's file dialog (Linux; set at start-up). Empty in brisel-cli.
   artifacts::FilePicker pickFiles = {};
+  // Asks the desktop shell to end with code 0, from any thread (install_brisel_update after its
+  // hand-over). Empty in brisel-cli.
+  std::function<void()> requestExit = {};
 
   void emit(std::string name, std::string payload) const {
     if (events) events(std::move(name), std::move(payload));

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "native/net/sha256.hpp"
+#include "native/platform/env.hpp"
 
 namespace brisel::net {
 namespace {
@@ -159,6 +160,10 @@ bool prepare(Exchange& ex, Easy& easy, const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, ex.errorBuffer);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // several threads may run requests
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  // A certificate authority bundle trusted instead of the system's (a private update channel, or
+  // the test authority of a loopback channel); verification itself always stays on.
+  if (auto bundle = platform::processEnv("BRISEL_CA_BUNDLE"); bundle && !bundle->empty())
+    curl_easy_setopt(e, CURLOPT_CAINFO, bundle->c_str());
   if (request.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_slist* list = nullptr;
   for (const auto& [name, value] : request.headers) {

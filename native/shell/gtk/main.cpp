@@ -17,6 +17,7 @@
 #include "native/shell/gtk/stack_thread.hpp"
 #include "native/shell/gtk/web_engine.hpp"
 #include "native/shell/gtk/web_view_policies.hpp"
+#include "native/update/check.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,15 @@ int main(int argc, char** argv) {
     bridge->emitFromAnyThread(std::move(event), std::move(payload));
   };
   defaultServices().pickFiles = pickFilesFromWorker;
+  // The update hand-over asks from its own thread; the event loop ends on this one.
+  defaultServices().requestExit = [] {
+    g_idle_add(
+        [](gpointer) -> gboolean {
+          quitApp();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  };
   auto* drops = new DragDropEvents(
       [bridge](const std::string& event, const std::string& payload) { bridge->emit(event, payload); });
   drops->attach(window->view());
@@ -117,9 +127,11 @@ int main(int argc, char** argv) {
 
   // Setup step, once the main window exists.
   window->runSetupStep();
-  // Setup step 4, the background update watcher, starts here once the update subsystem lands: a
-  // thread of its own that reaches the page only through bridge->emitFromAnyThread(
-  // "update-available", ...).
+  // Setup step 4: the background update watcher, a thread of its own that reaches the page only
+  // through the event channel.
+  brisel::update::startUpdateWatcher([bridge](std::string payload) {
+    bridge->emitFromAnyThread("update-available", std::move(payload));
+  });
   if (primary) instance.listen([] {
       if (gMainWindow) gMainWindow->bringForward();
     });

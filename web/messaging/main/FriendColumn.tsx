@@ -8,6 +8,7 @@ import { AvatarChooser } from './AvatarChooser';
 import { CheckIcon, CrossIcon, DotsIcon, SendIcon } from './icons';
 import { focusMessageFieldSoon } from './focusComposer';
 import { networkDialogs } from '../../network/networkDialogs';
+import type { GeneralTabActions } from '../../settings/ui/GeneralTab';
 import { SettingsDialog } from './SettingsDialog';
 import { useSessionState } from './useSession';
 
@@ -15,9 +16,11 @@ export interface FriendColumnProps {
   session: MessagingSession;
   onSignOut(): void;
   showError(text: string): void;
+  /** The update flag, the install and the release notes (Settings, General tab). */
+  update?: GeneralTabActions;
 }
 
-export function FriendColumn({ session, onSignOut, showError }: FriendColumnProps) {
+export function FriendColumn({ session, onSignOut, showError, update }: FriendColumnProps) {
   const state = useSessionState(session);
   // Presence dots age without a new friend list; the column re-renders only when one flips.
   const online = useOnlineFlags(state.friends.map((f) => f.last_seen));
@@ -45,7 +48,7 @@ export function FriendColumn({ session, onSignOut, showError }: FriendColumnProp
             <span className="badge">{VERSION_LABEL}</span>
           </div>
         </div>
-        <SettingsDialog me={session.me} onSignOut={onSignOut} onOpenTailscale={() => networkDialogs.openTailscaleSetup(session.snapshot().selected)} />
+        <SettingsDialog me={session.me} onSignOut={onSignOut} {...update} onOpenTailscale={() => networkDialogs.openTailscaleSetup(session.snapshot().selected)} />
       </div>
 
       <div className="friends__scroll">

@@ -13,6 +13,11 @@ import { openWindowSettings } from '../../settings/windowSettings';
 import { windowSounds } from '../../sounds/windowSounds';
 import { pageStore } from '../storage/localStore';
 import { NetworkDialogs } from '../../network/NetworkDialogs';
+import { serverRequest } from '../../server/serverClient';
+import { createPageUpdateFlow } from '../../update/pageUpdateFlow';
+import { ReleaseNotesDialog } from '../../update/ReleaseNotesDialog';
+import { UpdatingDialog } from '../../update/UpdatingDialog';
+import { useUpdateState } from '../../update/useUpdateFlow';
 import { ConversationPane } from './ConversationPane';
 import { FriendColumn } from './FriendColumn';
 import { useRealtimeWindow } from './useRealtimeWindow';
@@ -23,7 +28,8 @@ const api = new MessagingApi();
 export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void }) {
   const queryClient = useQueryClient();
   const [settingsStore] = useState(() => openWindowSettings());
-  const settings = messagingSettingsOf(useSettings(settingsStore));
+  const settingValues = useSettings(settingsStore);
+  const settings = messagingSettingsOf(settingValues);
   const [session] = useState(
     () =>
       new MessagingSession({
@@ -58,11 +64,34 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
   }, [settingsStore]);
   const realtime = useRealtimeWindow(session);
 
+  // The update check: at once and every 300 s while this screen is shown.
+  const [updates] = useState(() => createPageUpdateFlow(settingsStore));
+  const update = useUpdateState(updates);
+  const [releaseNotesOpen, setReleaseNotesOpen] = useState(false);
+  useEffect(() => updates.start(), [updates]);
+  const autoUpdate = settingValues.autoUpdate;
+  useEffect(() => {
+    if (autoUpdate) updates.autoUpdateIfWanted();
+  }, [autoUpdate, updates]);
+
   return (
     <div className="main-screen">
-      <FriendColumn session={session} onSignOut={onSignOut} showError={(text) => showToast(text, { level: 'error' })} />
+      <FriendColumn
+        session={session}
+        onSignOut={onSignOut}
+        showError={(text) => showToast(text, { level: 'error' })}
+        update={{
+          updateAvailable: update.available,
+          updateRunning: update.running,
+          updateStatus: update.status,
+          onUpdate: () => void updates.install(),
+          onReleaseNotes: () => setReleaseNotesOpen(true),
+        }}
+      />
       <ConversationPane session={session} clock24={settings.clock24} realtime={realtime} />
       <NetworkDialogs session={session} />
+      <UpdatingDialog flow={updates} />
+      <ReleaseNotesDialog open={releaseNotesOpen} onOpenChange={setReleaseNotesOpen} request={serverRequest} />
     </div>
   );
 }

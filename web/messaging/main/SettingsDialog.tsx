@@ -30,7 +30,9 @@ export function SettingsDialog({ me, onSignOut, ...actions }: SettingsDialogProp
       </Dialog.Trigger>
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog--settings" aria-describedby={undefined}>
+        {/* The update and release-notes dialogs open over this one and take the focus: that must
+            not close Settings underneath them. */}
+        <Dialog.Content className="dialog dialog--settings" aria-describedby={undefined} onFocusOutside={(event) => event.preventDefault()}>
           <div className="dialog__head">
             <Dialog.Title className="dialog__title">Settings</Dialog.Title>
             <Dialog.Close className="icon-button" aria-label="Close">

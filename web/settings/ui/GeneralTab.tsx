@@ -3,15 +3,46 @@ import type { SettingsStore } from '../settingsStore';
 import { switchStartOnLogin } from '../startOnLogin';
 import { useSettings } from '../useSettings';
 import { SettingRow, SettingSwitch } from './SettingSwitch';
+import '../../update/update.css';
 
 /** What other parts of the window plug into the General tab (the update, Tailscale and game import). */
 export interface GeneralTabActions {
   readonly updateAvailable?: boolean;
   readonly onReleaseNotes?: () => void;
   readonly onUpdate?: () => void;
+  /** An installation runs: "Update" is disabled and its icon spins. */
+  readonly updateRunning?: boolean;
+  /** The update status message shown as a chip beside "Update" ("" for none). */
+  readonly updateStatus?: string;
   readonly onOpenTailscale?: () => void;
   /** Given for developer accounts only. */
   readonly onImportGame?: () => void;
+}
+
+function UpdateButton({ available, running, status, onUpdate }: { available: boolean; running: boolean; status: string; onUpdate(): void }) {
+  const upToDate = status === 'Up to date';
+  const failed = status !== '' && !upToDate;
+  return (
+    <>
+      {status !== '' && (
+        <span className={`update-chip ${upToDate ? 'update-chip--ok' : 'update-chip--error'}`} role="status">
+          <span aria-hidden="true">{upToDate ? '✓' : '⚠'}</span>
+          {status}
+        </span>
+      )}
+      <button type="button" className={`button${failed ? ' button--update-error' : ''}`} disabled={running} onClick={onUpdate}>
+        <span className={`update-button__icon${running ? ' update-button__icon--spinning' : ''}`} aria-hidden="true">
+          ⟳
+        </span>{' '}
+        Update
+        {available && (
+          <span className="update-button__badge" aria-hidden="true" data-testid="update-badge">
+            !
+          </span>
+        )}
+      </button>
+    </>
+  );
 }
 
 export function GeneralTab({ me, settings, actions, onSignOut }: { me: string; settings: SettingsStore; actions: GeneralTabActions; onSignOut(): void }) {
@@ -32,9 +63,12 @@ export function GeneralTab({ me, settings, actions, onSignOut }: { me: string; s
             </button>
           )}
           {actions.onUpdate && (
-            <button type="button" className="button" onClick={actions.onUpdate}>
-              Update
-            </button>
+            <UpdateButton
+              available={actions.updateAvailable === true}
+              running={actions.updateRunning === true}
+              status={actions.updateStatus ?? ''}
+              onUpdate={actions.onUpdate}
+            />
           )}
         </div>
       </section>

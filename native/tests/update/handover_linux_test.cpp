@@ -1,0 +1,241 @@
+// The Linux hand-over for real: a copy of the stand-in app (update_standin.cpp, built as the
+// running 2.8.9 and as the published 2.9.0) installs from the loopback channel, exits, and the sh
+// script swaps the executable in place and starts the new version.
+#include "native/net/sha256.hpp"
+#include "native/tests/update/update_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+namespace brisel::update {
+namespace {
+
+using testing::TrustedAuthority;
+using testing::UpdateChannel;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// One run of the installed copy: its output (and that of whatever it hands over to, which
+// inherits the same pipe) read line by line against a deadline.
+class InstalledApp {
+ public:
+  InstalledApp(const fs::path& program, const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> environment(env);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program.string();
+    std::string flag = "--install";
+    char* argv[] = {path.data(), flag.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn");
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~InstalledApp() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (long pid : laterPids_) kill(static_cast<pid_t>(pid), SIGTERM);
+    close(out_);
+  }
+
+  // The next line the run printed, or "" when none came within `limit`.
+  std::string nextLine(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      if (auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return "";
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char chunk[512];
+      ssize_t got = read(out_, chunk, sizeof chunk);
+      if (got <= 0) return "";
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  // The exit code of the first process, once it has ended (-1 when it did not end in time).
+  int exitCode(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  // A later process of this run (started by the hand-over), ended with the run.
+  void adopt(long pid) { laterPids_.push_back(pid); }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+  std::vector<long> laterPids_;
+};
+
+// "standin V pid=N previous=P" -> N (0 when the line is not one).
+long standinPid(const std::string& line) {
+  std::smatch m;
+  static const std::regex form(R"(standin \S+ pid=(\d+) previous=\S+)");
+  return std::regex_match(line, m, form) ? std::stol(m[1]) : 0;
+}
+std::string withoutPid(const std::string& line) { return std::regex_replace(line, std::regex(R"(pid=\d+ )"), ""); }
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+class LinuxHandOverTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { channel_ = new UpdateChannel(); }
+  static void TearDownTestSuite() {
+    delete channel_;
+    channel_ = nullptr;
+  }
+  void SetUp() override {
+    trust_.emplace(channel_->authority());
+    folder_ = testsupport::makeTempFolder("brisel-update-handover");
+    fs::create_directories(folder_ / "Brisel app");
+    app_ = folder_ / "Brisel app" / "brisel-standin";
+    fs::copy_file(BRISEL_STANDIN_OLD, app_);
+    oldBytes_ = testsupport::readFile(app_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    trust_.reset();
+  }
+  void publishPackage(const std::string& bytes, const std::string& kind = "") {
+    channel_->publish("builds/brisel-2.9.0", bytes);
+    std::string entry = R"({"url":"/builds/brisel-2.9.0","sha256":")" + net::sha256Hex(bytes) + R"(","size":)" +
+                        std::to_string(bytes.size()) + (kind.empty() ? "" : R"(,"kind":")" + kind + "\"") + "}";
+    channel_->publish("brisel-manifest.json", R"({"version":"2.9.0","packages":{"linux-x86_64":)" + entry + "}}");
+  }
+  std::unique_ptr<InstalledApp> start() {
+    return std::make_unique<InstalledApp>(
+        app_, std::vector<std::string>{"BRISEL_UPDATE_CHANNEL=" + channel_->base(),
+                                       "BRISEL_CA_BUNDLE=" + channel_->authority().string(),
+                                       "BRISEL_UPDATE_WORK_FOLDER=" + (folder_ / "work").string()});
+  }
+
+  static UpdateChannel* channel_;
+  std::optional<TrustedAuthority> trust_;
+  fs::path folder_;
+  fs::path app_;
+  std::string oldBytes_;
+};
+
+UpdateChannel* LinuxHandOverTest::channel_ = nullptr;
+
+TEST_F(LinuxHandOverTest, TheNewVersionReplacesTheExitedOneAndIsStarted) {
+  const std::string newBytes = testsupport::readFile(BRISEL_STANDIN_NEW);
+  publishPackage(newBytes);
+  auto run = start();
+  EXPECT_EQ(withoutPid(run->nextLine()), "standin 2.8.9 previous=absent");
+  EXPECT_EQ(run->nextLine(), "answer: Updating Brisel to 2.9.0. The app will restart.");
+  EXPECT_EQ(run->exitCode(), 0);
+  const std::string started = run->nextLine();
+  run->adopt(standinPid(started));
+  // The new version saw the previous executable still kept beside it when it started...
+  EXPECT_EQ(withoutPid(started), "standin 2.9.0 previous=present");
+  // ...which goes once the new one has stayed up.
+  EXPECT_TRUE(eventually([&] { return !fs::exists(app_.string() + ".previous"); }));
+  EXPECT_TRUE(testsupport::readFile(app_) == newBytes);
+  EXPECT_FALSE(fs::exists(app_.string() + ".incoming"));
+  EXPECT_EQ(kill(static_cast<pid_t>(standinPid(started)), 0), 0);  // still running
+  EXPECT_FALSE(fs::exists(folder_ / "work" / "update-brisel.log"));
+}
+
+TEST_F(LinuxHandOverTest, AFailingCopyLeavesTheOldVersionInPlaceAndRunning) {
+  publishPackage(testsupport::readFile(BRISEL_STANDIN_NEW));
+  // A folder where the new file would be written beside the app: the copy cannot happen.
+  fs::create_directories(app_.string() + ".incoming/occupied");
+  auto run = start();
+  EXPECT_EQ(withoutPid(run->nextLine()), "standin 2.8.9 previous=absent");
+  EXPECT_EQ(run->nextLine(), "answer: Updating Brisel to 2.9.0. The app will restart.");
+  EXPECT_EQ(run->exitCode(), 0);
+  const std::string restarted = run->nextLine();
+  run->adopt(standinPid(restarted));
+  EXPECT_EQ(withoutPid(restarted), "standin 2.8.9 previous=absent");
+  EXPECT_TRUE(testsupport::readFile(app_) == oldBytes_);
+  EXPECT_TRUE(eventually([&] { return fs::exists(folder_ / "work" / "update-brisel.log"); }));
+  EXPECT_EQ(testsupport::readFile(folder_ / "work" / "update-brisel.log"),
+            "Brisel update failed: the new version could not be copied to " + app_.string() +
+                ".incoming; the previous version was started again.\n");
+}
+
+TEST_F(LinuxHandOverTest, ANewVersionThatDoesNotStartIsRolledBack) {
+  publishPackage("#!/bin/sh\nexit 7\n");
+  auto run = start();
+  EXPECT_EQ(withoutPid(run->nextLine()), "standin 2.8.9 previous=absent");
+  EXPECT_EQ(run->nextLine(), "answer: Updating Brisel to 2.9.0. The app will restart.");
+  EXPECT_EQ(run->exitCode(), 0);
+  const std::string restarted = run->nextLine();
+  run->adopt(standinPid(restarted));
+  EXPECT_EQ(withoutPid(restarted), "standin 2.8.9 previous=absent");
+  EXPECT_TRUE(testsupport::readFile(app_) == oldBytes_);
+  EXPECT_EQ(testsupport::readFile(folder_ / "work" / "update-brisel.log"),
+            "Brisel update failed: the new version did not start; the previous version was put back and started again.\n");
+}
+
+TEST_F(LinuxHandOverTest, AnInstallerRunsWithTheInstallerArgumentsOnceTheAppHasExited) {
+  struct Case {
+    int code;
+    const char* log;
+  };
+  const Case cases[] = {{3010, ""}, {5, "Brisel update failed: the installer ended with code 5.\n"}};
+  for (const Case& c : cases) {
+    const fs::path record = folder_ / "installer-ran";
+    fs::remove(record);
+    fs::remove(folder_ / "work" / "update-brisel.log");
+    publishPackage("#!/bin/sh\necho \"$*\" > '" + record.string() + "'\nexit " + std::to_string(c.code) + "\n",
+                   "Installer");
+    auto run = start();
+    EXPECT_EQ(withoutPid(run->nextLine()), "standin 2.8.9 previous=absent");
+    EXPECT_EQ(run->nextLine(), "answer: Updating Brisel to 2.9.0. Brisel will close and reopen automatically.");
+    EXPECT_EQ(run->exitCode(), 0);
+    ASSERT_TRUE(eventually([&] { return fs::exists(record) && fs::file_size(record) > 0; }));
+    EXPECT_EQ(testsupport::readFile(record), "/S /UPDATE /NS /R\n");
+    EXPECT_TRUE(fs::exists(folder_ / "work" / "brisel-update-installer.exe"));
+    if (*c.log) {
+      EXPECT_TRUE(eventually([&] { return fs::exists(folder_ / "work" / "update-brisel.log"); }));
+      EXPECT_EQ(testsupport::readFile(folder_ / "work" / "update-brisel.log"), c.log);
+    }
+    EXPECT_TRUE(testsupport::readFile(app_) == oldBytes_);
+  }
+}
+
+}  // namespace
+}  // namespace brisel::update
