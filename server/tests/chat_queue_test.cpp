@@ -80,6 +80,40 @@ TEST_F(ChatQueue, AMessageTheDatabaseRefusesFailsAloneAndTakesNoId) {
               R"({"id":2,"name":"alice","text":"also fine","time":"10:00"}],"last_id":2})");
 }
 
+// The sender's answer is written straight: it must read exactly as the JSON library printed it.
+TEST_F(ChatQueue, TheSendersAnswerReadsAsTheLibraryPrintsIt) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> file, launch;
+        const char* answer;
+    } cases[] = {
+        {"plain", "hi", std::nullopt, std::nullopt,
+         R"({"ok":true,"id":7,"message":{"id":7,"name":"alice","text":"hi","time":"10:00"}})"},
+        {"escapes and UTF-8", "say \"x\"\n\xc3\xa9", std::nullopt, std::nullopt,
+         "{\"ok\":true,\"id\":7,\"message\":{\"id\":7,\"name\":\"alice\",\"text\":\"say \\\"x\\\"\\n\xc3\xa9\",\"time\":\"10:00\"}}"},
+        {"file", "", std::string(R"({"name":"a.zip","size":3})"), std::nullopt,
+         R"({"ok":true,"id":7,"message":{"id":7,"name":"alice","text":"","time":"10:00","file":{"name":"a.zip","size":3}}})"},
+        {"launch", "play?", std::nullopt, std::string(R"({"game":"g","args":["-w"]})"),
+         R"({"ok":true,"id":7,"message":{"id":7,"name":"alice","text":"play?","time":"10:00","launch":{"game":"g","args":["-w"]}}})"},
+    };
+    for (const auto& c : cases) {
+        QueuedMessage m;
+        m.room = "dm-alice-bob";
+        m.name = "alice";
+        m.text = c.text;
+        m.time = "10:00";
+        m.file = c.file;
+        m.launch = c.launch;
+        m.id = 7;
+        EXPECT_EQ(ChatStore::sent_answer(m), c.answer) << c.what;
+        ojson library = ojson::object();
+        library["id"] = m.id;
+        library["message"] = ChatStore::message_json(m);
+        EXPECT_EQ(ChatStore::sent_answer(m), *Response::ok(library).body) << c.what;
+    }
+}
+
 // The answer waits for the flush after the commit: a caller is told nothing before its message
 // is stored, and what it is told is the stored message.
 TEST_F(ChatQueue, TheFlushStoresWhatWasQueuedBeforeAnsweringIt) {

@@ -47,10 +47,7 @@ void chat_send(App& app, Request& req, const Reply& reply) {
     app.log_flush.after_flush([message, reply](bool durable) {
         if (message->id == 0) return reply(Response::error(500, "The message could not be stored."));
         if (!durable) return reply(Response::error(500, "The message could not be written to disk."));
-        ojson out = ojson::object();
-        out["id"] = message->id;
-        out["message"] = ChatStore::message_json(*message);
-        reply(Response::ok(out));
+        reply(Response::raw_json(200, ChatStore::sent_answer(*message)));
     });
 }
 

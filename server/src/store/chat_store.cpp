@@ -62,6 +62,24 @@ ojson ChatStore::message_json(const QueuedMessage& m) {
                                 m.launch ? &*m.launch : nullptr);
 }
 
+std::string ChatStore::sent_answer(const QueuedMessage& m) {
+    std::string out = "{\"ok\":true,\"id\":";
+    append_json_integer(out, m.id);
+    out += ",\"message\":{\"id\":";
+    append_json_integer(out, m.id);
+    out += ",\"name\":";
+    append_json_string(out, m.name);
+    out += ",\"text\":";
+    append_json_string(out, m.text);
+    out += ",\"time\":";
+    append_json_string(out, m.time);
+    // Attachments are rare: printed again by the JSON library, as the list prints them.
+    if (m.file) out += ",\"file\":" + dump_answer(ojson::parse(*m.file, nullptr, false));
+    if (m.launch) out += ",\"launch\":" + dump_answer(ojson::parse(*m.launch, nullptr, false));
+    out += "}}";
+    return out;
+}
+
 void ChatStore::queue(std::shared_ptr<QueuedMessage> message) {
     std::lock_guard guard(queue_mutex_);
     queued_.push_back(std::move(message));

@@ -42,6 +42,10 @@ public:
     std::size_t store_queued();
     // The message as the list shows it, once stored.
     static ojson message_json(const QueuedMessage& message);
+    // The answer to its sender, {"ok":true,"id":N,"message":{...}}, as the JSON text the JSON
+    // library would print: written straight, as every message of a group is answered on the
+    // one flushing thread.
+    static std::string sent_answer(const QueuedMessage& message);
     // {"messages": [...], "last_id": N} for ids above `after`, as the JSON text of the answer:
     // every open conversation polls it whole, so it is written straight from the rows.
     std::string list(const std::string& room, std::int64_t after);
