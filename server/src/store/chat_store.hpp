@@ -27,9 +27,9 @@ class ChatStore {
 public:
     explicit ChatStore(Db& db) : db_(db) {}
 
-    // Stores a message under the room's next id and answers it as the list shows it. The
-    // commit skips its own disk flush: the caller waits for App::log_flush (off the I/O threads)
-    // before it tells anyone the message is stored.
+    // Stores one message at once under the room's next id and answers it as the list shows it
+    // (for filling a data folder; senders go through queue). The commit skips its own disk
+    // flush: a caller that tells anyone the message is stored waits for App::log_flush first.
     ojson add(const std::string& room, const std::string& name, const std::string& text,
               const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
               const std::string& time);
