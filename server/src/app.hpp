@@ -36,12 +36,16 @@ public:
 
     const Config cfg;
     Db db;
-    // Acknowledged messages wait here for the disk flush that covers them.
-    GroupFlush log_flush{[this] { db.flush_log(); }};
     AccountsStore accounts{db};
     ChatStore chat{db};
     FilesStore files{db};
     GamesStore games{db};
+    // Queued messages are stored together, then wait here for the disk flush that covers them
+    // (after the stores it uses, so it stops before they go).
+    GroupFlush log_flush{[this] {
+        chat.store_queued();
+        db.flush_log();
+    }};
     LiveMemory live_memory;  // before the relays that draw on it
     SessionsStore sessions{db, cfg.session_max_idle};
     SignalMailboxes signals;

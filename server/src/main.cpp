@@ -1,4 +1,6 @@
 // brisel-server: the server every Brisel client relies on.
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
@@ -8,7 +10,17 @@
 #include "password.hpp"
 #include "web_folder_check.hpp"
 
+// Answers are built on one thread and freed on another, in bursts (a group of messages at a
+// time): with the allocator's default of handing freed memory back to the system at 128 KiB,
+// every burst cost an madvise and a TLB flush of every core, a third of the server's time under
+// a message load. Freed memory is kept up to 64 MiB; blocks up to 4 MiB come from the heap.
+static void keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+}
+
 int main(int argc, char** argv) {
+    keep_freed_memory();
     brisel::Config cfg;
     if (auto err = brisel::parse_config(argc, argv, cfg)) {
         if (*err == "help") {

@@ -28,26 +28,26 @@ void chat_send(App& app, Request& req, const Reply& reply) {
     if (utf8_length(text) > app.cfg.max_message_length)
         throw HttpError(400, "Message is too long: at most " + std::to_string(app.cfg.max_message_length) +
                                  " characters.");
-    std::optional<std::string> file, launch;
+    auto message = std::make_shared<QueuedMessage>();
+    message->room = room.id;
+    message->name = std::move(name);
+    message->text = std::move(text);
+    message->time = clock_text(now_seconds());
     if (auto it = body.find("file"); it != body.end() && !it->is_null()) {
         if (!it->is_object()) throw HttpError(400, "Invalid file: expected an object.");
-        file = it->dump();
+        message->file = it->dump();
     }
-    if (auto it = body.find("launch"); it != body.end() && !it->is_null()) launch = it->dump();
-    ojson message = app.chat.add(room.id, name, text, file, launch, clock_text(now_seconds()));
+    if (auto it = body.find("launch"); it != body.end() && !it->is_null()) message->launch = it->dump();
     // A message ends its sender's typing mark at once.
-    app.typing.set(room.id, name, false);
-    ojson out = ojson::object();
-    out["id"] = message["id"];
-    out["message"] = std::move(message);
-    // The message is acknowledged once it is on disk. The flush runs off the I/O threads and
-    // outside the database lock, and one flush serves every message sent meanwhile.
-    auto answer = std::make_shared<Response>(Response::ok(out));
-    app.log_flush.after_flush([answer, reply](bool durable) {
-        if (durable)
-            reply(std::move(*answer));
-        else
-            reply(Response::error(500, "The message could not be written to disk."));
+    app.typing.set(room.id, message->name, false);
+    // Stored by the flushing thread together with every message sent meanwhile, and answered
+    // once the disk flush after that commit has ended: off the I/O threads and the database
+    // lock, one commit and one flush for the whole group.
+    app.chat.queue(message);
+    app.log_flush.after_flush([message, reply](bool durable) {
+        if (message->id == 0) return reply(Response::error(500, "The message could not be stored."));
+        if (!durable) return reply(Response::error(500, "The message could not be written to disk."));
+        reply(Response::raw_json(200, ChatStore::sent_answer(*message)));
     });
 }
 

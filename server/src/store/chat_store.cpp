@@ -5,7 +5,7 @@
 
 namespace brisel {
 namespace {
-ojson message_json(std::int64_t id, const std::string& name, const std::string& text, const std::string& time,
+ojson message_object(std::int64_t id, const std::string& name, const std::string& text, const std::string& time,
                    const std::string* file, const std::string* launch) {
     ojson m = ojson::object();
     m["id"] = id;
@@ -18,34 +18,106 @@ ojson message_json(std::int64_t id, const std::string& name, const std::string& 
 }
 }  // namespace
 
-ojson ChatStore::add(const std::string& room, const std::string& name, const std::string& text,
-                     const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
-                     const std::string& time) {
-    auto lock = db_.lock();
+std::int64_t ChatStore::insert(const std::string& room, const std::string& name, const std::string& text,
+                              const std::optional<std::string>& file_json,
+                              const std::optional<std::string>& launch_json, const std::string& time) {
     answers_.drop(room);
-    Db::Unsynced unsynced(db_);
-    Db::Tx tx(db_);
     std::int64_t id = 0;
     {
         // The counter never goes back, so a deleted newest message never gives its id away again.
-        auto c = db_.prepare(
+        static const std::string kCounter =
             "INSERT INTO room_counters (room, last_id) VALUES (?, 1) "
-            "ON CONFLICT(room) DO UPDATE SET last_id = last_id + 1 RETURNING last_id");
+            "ON CONFLICT(room) DO UPDATE SET last_id = last_id + 1 RETURNING last_id";
+        auto c = db_.prepare(kCounter);
         c.bind(1, room);
         if (!c.step()) db_.fail("counter");
         id = c.integer(0);
         c.run();
     }
-    auto s = db_.prepare(
-        "INSERT INTO messages (room, id, name, text, time, file, launch, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    static const std::string kInsert =
+        "INSERT INTO messages (room, id, name, text, time, file, launch, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    auto s = db_.prepare(kInsert);
     s.bind(1, room).bind(2, id).bind(3, name).bind(4, text).bind(5, time);
     if (file_json) s.bind(6, *file_json); else s.bind_null(6);
     if (launch_json) s.bind(7, *launch_json); else s.bind_null(7);
     s.bind(8, now_seconds());
     s.run();
+    return id;
+}
+
+ojson ChatStore::add(const std::string& room, const std::string& name, const std::string& text,
+                     const std::optional<std::string>& file_json, const std::optional<std::string>& launch_json,
+                     const std::string& time) {
+    auto lock = db_.lock();
+    Db::Unsynced unsynced(db_);
+    Db::Tx tx(db_);
+    const std::int64_t id = insert(room, name, text, file_json, launch_json, time);
     tx.commit();
-    return message_json(id, name, text, time, file_json ? &*file_json : nullptr,
+    return message_object(id, name, text, time, file_json ? &*file_json : nullptr,
                         launch_json ? &*launch_json : nullptr);
+}
+
+ojson ChatStore::message_json(const QueuedMessage& m) {
+    return message_object(m.id, m.name, m.text, m.time, m.file ? &*m.file : nullptr,
+                                m.launch ? &*m.launch : nullptr);
+}
+
+std::string ChatStore::sent_answer(const QueuedMessage& m) {
+    std::string out = "{\"ok\":true,\"id\":";
+    append_json_integer(out, m.id);
+    out += ",\"message\":{\"id\":";
+    append_json_integer(out, m.id);
+    out += ",\"name\":";
+    append_json_string(out, m.name);
+    out += ",\"text\":";
+    append_json_string(out, m.text);
+    out += ",\"time\":";
+    append_json_string(out, m.time);
+    // Attachments are rare: printed again by the JSON library, as the list prints them.
+    if (m.file) out += ",\"file\":" + dump_answer(ojson::parse(*m.file, nullptr, false));
+    if (m.launch) out += ",\"launch\":" + dump_answer(ojson::parse(*m.launch, nullptr, false));
+    out += "}}";
+    return out;
+}
+
+void ChatStore::queue(std::shared_ptr<QueuedMessage> message) {
+    std::lock_guard guard(queue_mutex_);
+    queued_.push_back(std::move(message));
+}
+
+std::size_t ChatStore::store_queued() {
+    std::vector<std::shared_ptr<QueuedMessage>> batch;
+    {
+        std::lock_guard guard(queue_mutex_);
+        batch.swap(queued_);
+    }
+    if (batch.empty()) return 0;
+    auto lock = db_.lock();
+    auto store = [this](QueuedMessage& m) { m.id = insert(m.room, m.name, m.text, m.file, m.launch, m.time); };
+    try {
+        Db::Unsynced unsynced(db_);
+        Db::Tx tx(db_);
+        for (auto& m : batch) store(*m);
+        tx.commit();
+        return batch.size();
+    } catch (const std::exception&) {
+        // Rolled back whole: each message again in a transaction of its own, so one the
+        // database refuses fails alone.
+    }
+    std::size_t stored = 0;
+    for (auto& m : batch) {
+        m->id = 0;
+        try {
+            Db::Unsynced unsynced(db_);
+            Db::Tx tx(db_);
+            store(*m);
+            tx.commit();
+            ++stored;
+        } catch (const std::exception&) {
+            m->id = 0;
+        }
+    }
+    return stored;
 }
 
 std::string ChatStore::list(const std::string& room, std::int64_t after) {

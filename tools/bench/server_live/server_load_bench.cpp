@@ -19,6 +19,8 @@
 //
 //   brisel-bench-server-load --work DIR [--server BIN] [--anchor BIN] [--start N] [--step N]
 //                            [--max N] [--seconds S] [--alone-seconds S] [--alone-connections N]
+//                            [--only LABEL]   (that endpoint alone, no step-up)
+//                            [--anchor-keeps-indexes 1]   (the anchor is a build of today's schema)
 //   brisel-bench-server-load --work DIR --max N --copy-to DATA       (a data folder to start a server on)
 //   brisel-bench-server-load --work DIR --port P --pid PID --start N  (N clients against that server)
 #include <sqlite3.h>
@@ -54,6 +56,10 @@ struct Options {
     int start = 500, step = 500, max = 5000;
     double seconds = 15, warmup = 5, alone_seconds = 5;
     int alone_connections = 32;
+    // Only this endpoint alone (a label of the plan, e.g. "message"), without the step-up.
+    std::string only;
+    // The anchor is a current build with every index of today's schema: its copy keeps them.
+    bool anchor_keeps_indexes = false;
     double p99_limit_ms = 50;
     // A server started by someone else (to watch it with a profiler): only the plan at --start
     // clients is run against it, on a copy of the template made with --copy-to beforehand.
@@ -124,7 +130,7 @@ std::string fresh_copy(const Options& o, const std::string& label, bool anchor) 
     const std::string dir = o.work + "/run-" + label;
     fs::remove_all(dir);
     fs::copy(o.work + "/template", dir, fs::copy_options::recursive);
-    if (anchor) drop_new_indexes(dir + "/brisel.db");
+    if (anchor && !o.anchor_keeps_indexes) drop_new_indexes(dir + "/brisel.db");
     return dir;
 }
 
@@ -470,6 +476,7 @@ void endpoints_alone(const Options& o, std::map<std::string, double>& server_rat
     const auto tasks = plan_for(0);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         if (tasks[k].label == std::string("unread")) continue;  // the same request as "conversation"
+        if (!o.only.empty() && o.only != tasks[k].label) continue;
         auto r = run_alone(o, server.port(), sessions, k, o.alone_connections);
         server_rates[tasks[k].label] = r.per_second;
         std::printf("  server  %-13s %8.0f req/s  p99 %7.2f ms  errors %llu  (load average %s)\n", tasks[k].label,
@@ -504,6 +511,8 @@ Options parse(int argc, char** argv) {
         else if (k == "--port") o.port = std::stoi(v);
         else if (k == "--pid") o.pid = std::stoi(v);
         else if (k == "--copy-to") o.copy_to = v;
+        else if (k == "--only") o.only = v;
+        else if (k == "--anchor-keeps-indexes") o.anchor_keeps_indexes = v == "1";
         else throw std::runtime_error("unknown option " + k);
     }
     if (o.work.empty()) throw std::runtime_error("--work DIR is required");
@@ -538,13 +547,21 @@ int main(int argc, char** argv) try {
     std::printf("every endpoint alone, %d connections closed-loop, %.0f s each:\n", o.alone_connections, o.alone_seconds);
     endpoints_alone(o, alone_server, alone_anchor);
 
-    std::printf("clients at the polling plan:\n");
-    const auto [server_held, anchor_held] = find_capacity(o);
+    if (alone_server.empty()) throw std::runtime_error("no endpoint of the plan is called " + o.only);
+    std::pair<int, int> capacity{0, 0};
+    if (o.only.empty()) {
+        std::printf("clients at the polling plan:\n");
+        capacity = find_capacity(o);
+    }
+    const auto [server_held, anchor_held] = capacity;
 
-    std::printf("summary: server held %d clients", server_held);
-    if (!o.anchor.empty())
-        std::printf(", anchor held %d (ratio %.2fx)", anchor_held,
-                    anchor_held > 0 ? static_cast<double>(server_held) / anchor_held : 0.0);
+    std::printf("summary:");
+    if (o.only.empty()) {
+        std::printf(" server held %d clients", server_held);
+        if (!o.anchor.empty())
+            std::printf(", anchor held %d (ratio %.2fx)", anchor_held,
+                        anchor_held > 0 ? static_cast<double>(server_held) / anchor_held : 0.0);
+    }
     std::printf("\n");
     double slowest = 1e18;
     std::string slowest_name;
