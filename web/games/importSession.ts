@@ -16,6 +16,8 @@ export interface ImportPorts {
 }
 
 export interface ImportState {
+  /** The Import dialog is shown. */
+  readonly open: boolean;
   readonly scanning: boolean;
   readonly reading: boolean;
   readonly highlighted: boolean;
@@ -23,7 +25,7 @@ export interface ImportState {
   readonly dropped: readonly DetectedGame[];
 }
 
-const START: ImportState = { scanning: false, reading: false, highlighted: false, detected: [], dropped: [] };
+const START: ImportState = { open: false, scanning: false, reading: false, highlighted: false, detected: [], dropped: [] };
 
 /** The Import dialog's state: the scan (cached 2 s), the dropped folders, the publications. */
 export class ImportSession {
@@ -45,6 +47,16 @@ export class ImportSession {
   /** The rows: dropped projects, then every scanned one not among them. */
   rows(): DetectedGame[] {
     return importList(this.state.dropped, this.state.detected);
+  }
+
+  show(): void {
+    if (this.state.open) return;
+    this.set({ open: true });
+    void this.opened();
+  }
+
+  hide(): void {
+    if (this.state.open) this.set({ open: false, highlighted: false });
   }
 
   /** Opening the dialog scans unless the last answer is younger than 2 s. */

@@ -6,7 +6,7 @@ export function isTailnetAddress(address: string | null | undefined): boolean {
   if (!address) return false;
   const parts = address.split('.');
   if (parts[0] !== '100' || parts.length < 2) return false;
-  const second = parts[1];
+  const second = parts[1] ?? '';
   if (!/^\d+$/.test(second)) return false;
   const value = Number.parseInt(second, 10);
   return value >= 64 && value <= 127;

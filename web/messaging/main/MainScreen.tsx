@@ -16,6 +16,7 @@ import { ConversationPane } from './ConversationPane';
 import { FriendColumn } from './FriendColumn';
 import { useRealtimeWindow } from './useRealtimeWindow';
 import './main.css';
+import { GamesLayer } from '../../games/GamesLayer';
 
 const api = new MessagingApi();
 
@@ -61,6 +62,7 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
     <div className="main-screen">
       <FriendColumn session={session} onSignOut={onSignOut} showError={(text) => showToast(text, { level: 'error' })} />
       <ConversationPane session={session} clock24={settings.clock24} realtime={realtime} />
+      {realtime && <GamesLayer window={realtime.games} controller={realtime.controller} />}
     </div>
   );
 }
