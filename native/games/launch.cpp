@@ -194,8 +194,14 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
   std::string role = normalisedRole(request.role);
   std::vector<std::string> args =
       buildArguments(argumentsForRole(role, manifest.network), hostAddress(request.hostIp, manifest.network), manifest.gameId);
-  platform::ChildStart started = platform::startChild(launchFile, args, launchFile.parent_path());
-  if (!started.child) return failed(started.error);
+  // The last run's output only, beside the install, so a crash can be looked into without the
+  // log growing run after run.
+  fs::path log = installFolder.parent_path() / (manifest.version + ".log");
+  platform::ChildStart started = platform::startChild(launchFile, args, launchFile.parent_path(), log);
+  if (!started.child) {
+    if (started.notExecutable) return failed("Launch file cannot be executed: " + pathText(launchFile));
+    return failed(started.error);
+  }
   context.registry.replace(manifest.gameId, std::move(started.child));
   return LaunchResult{"Launching " + manifest.game + " (" + role + ")", {}};
 }

@@ -18,9 +18,13 @@ class RunningGames {
   void replace(const std::string& gameId, std::unique_ptr<platform::ChildProcess> child);
   // Removes and terminates the process of `gameId`; false when none was registered.
   bool stop(const std::string& gameId);
+  // False for a game whose process has ended by itself.
   bool isRegistered(const std::string& gameId) const;
 
  private:
+  // A game that ended by itself is no longer tracked.
+  void forgetEnded();
+
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<platform::ChildProcess>> children_;
 };

@@ -9,8 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -71,7 +75,8 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   testing::BriselServer server(*binary);
   TempTree t;
   testing::writeZip(t / "home/Duel/build/duel-linux.zip",
-                    {ZipItem::executable("run.sh", "#!/bin/sh\npwd > \"$0.ran\"\n")});
+                    {ZipItem::executable("run.sh", "#!/bin/sh\npwd > \"$0.ran\"\necho $$ > \"$0.pid\"\n"
+                                                   "echo game output\nexec sleep 30\n")});
   std::string base = "HOME=" + quoted((t / "home").string()) + " BRISEL_SERVER_URL=" + quoted(server.base() + "/ ") +
                      " XDG_DATA_HOME=" + quoted((t / "data").string()) + " TMPDIR=" + quoted(t.folder("tmp").string());
 
@@ -89,13 +94,27 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   auto answer = nlohmann::ordered_json::parse(published.output.substr(published.output.find('{')));
   EXPECT_EQ(answer.dump(), R"({"ok":true,"message":"Published Duel for 1 platform(s).","published":["linux-x86_64"]})");
 
+  // Captured like out=$(brisel-cli invoke launch_game ...): the answer comes back while the game
+  // still runs, and the game's own output is not in it.
+  auto started = std::chrono::steady_clock::now();
   CliRun launched = cli(env, "launch_game", R"({"gameId":"duel","role":null,"hostIp":null})");
+  auto took = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(launched.exitCode, 0) << launched.output;
-  EXPECT_NE(launched.output.find("\"Launching Duel (solo)\""), std::string::npos) << launched.output;
-  bool ran = false;
-  for (const auto& e : fs::recursive_directory_iterator(t / "data/brisel/games/duel"))
-    ran = ran || e.path().filename() == "run.sh.ran";
-  EXPECT_TRUE(ran);
+  EXPECT_EQ(launched.output, "\"Launching Duel (solo)\"");
+  EXPECT_LT(took, std::chrono::seconds(20));
+  // The game writes its id as it starts, which may be just after the answer.
+  fs::path pidFile;
+  long gamePid = 0;
+  for (int i = 0; i < 500 && gamePid == 0; ++i) {
+    for (const auto& e : fs::recursive_directory_iterator(t / "data/brisel/games/duel"))
+      if (e.path().filename() == "run.sh.pid") pidFile = e.path();
+    if (!pidFile.empty()) std::ifstream(pidFile) >> gamePid;
+    if (gamePid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(gamePid, 0);
+  EXPECT_EQ(::kill(static_cast<pid_t>(gamePid), 0), 0) << "the game should still be running";
+  ::kill(static_cast<pid_t>(gamePid), SIGKILL);
+  EXPECT_TRUE(fs::exists(pidFile.parent_path() / "run.sh.ran"));
 }
 
 }  // namespace

@@ -143,7 +143,16 @@ TEST_F(LaunchFromServer, InstallsOnceStartsReplacesAndStops) {
   EXPECT_EQ(stopGame("never-launched", registry), "No tracked game was running");
 }
 
-TEST_F(LaunchFromServer, AGameThatAlreadyEndedStillCountsAsStopped) {
+// True once `pid` is gone from /proc: reaped, not left behind as a zombie.
+bool reaped(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (!fs::exists("/proc/" + std::to_string(pid))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(LaunchFromServer, AGameThatEndsIsReapedAndForgotten) {
   LaunchContext ctx = context();
   // "join" uses join_args: "--exit" and the manifest's host address, trimmed.
   LaunchResult r = launchGame({"space-duel", "join", "bad;host"}, ctx);
@@ -152,9 +161,9 @@ TEST_F(LaunchFromServer, AGameThatAlreadyEndedStillCountsAsStopped) {
   auto lines = waitForLines(t / "record", 1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("|--exit 192.168.1.20"), std::string::npos) << lines[0];
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(registry.isRegistered("space-duel"));
-  EXPECT_EQ(stopGame("space-duel", registry), "Game stopped");
+  EXPECT_TRUE(reaped(pidOf(lines[0])));
+  EXPECT_FALSE(registry.isRegistered("space-duel"));
+  EXPECT_EQ(stopGame("space-duel", registry), "No tracked game was running");
 }
 
 TEST_F(LaunchFromServer, UnknownGameAndMissingPlatform) {
@@ -341,7 +350,7 @@ TEST(LaunchFailures, ArchivesThatEscapeOrLackTheLaunchFile) {
   {
     Fixture f;
     f.offer({ZipItem::file("run.sh", kLaunchProgram, 0644)});
-    EXPECT_EQ(f.launch().error, "Permission denied");
+    EXPECT_EQ(f.launch().error, "Launch file cannot be executed: " + (f.t / "data/games/duel/7/run.sh").string());
     EXPECT_FALSE(f.registry.isRegistered("duel"));
   }
 }
@@ -382,6 +391,30 @@ TEST(LaunchFailures, PackageAddressesAndTheInviteToken) {
     EXPECT_NE(req.query().find("invite=Tok_en42"), std::string::npos) << req.target;
   }
   EXPECT_EQ(requests.back().path(), "/pkg.zip");
+}
+
+// Reads its input, writes to both outputs, and records "pid|..." like the other programs.
+const char* kTalkingProgram =
+    "#!/bin/sh\n"
+    "if read line; then echo \"read: $line\"; else echo \"no input\"; fi\n"
+    "echo \"run $1 out\"\n"
+    "echo \"run $1 err\" >&2\n"
+    "echo \"$$|$(pwd)|$*\" >> \"$BRISEL_TEST_RECORD\"\n";
+
+TEST(LaunchOutput, AGameReadsNothingAndWritesTheLastRunToItsLog) {
+  Fixture f;
+  f.offer({ZipItem::executable("run.sh", kTalkingProgram)}, [](nlohmann::json& m) {
+    m["network"] = {{"launch_args", {"{game_id}"}}};
+  });
+  fs::path log = f.t / "data/games/duel/7.log";
+  for (std::size_t run = 1; run <= 2; ++run) {
+    ASSERT_TRUE(f.launch().message);
+    auto lines = waitForLines(f.t / "record", run);
+    ASSERT_EQ(lines.size(), run);
+    ASSERT_TRUE(reaped(pidOf(lines.back())));
+  }
+  // Only the second run: the log is emptied at each start.
+  EXPECT_EQ(readFile(log), "no input\nrun duel out\nrun duel err\n");
 }
 
 }  // namespace
