@@ -17,6 +17,10 @@ namespace {
 
 LaunchResult failed(std::string text) { return LaunchResult{std::nullopt, std::move(text)}; }
 
+bool cancelled(const LaunchContext& context) { return context.cancel && context.cancel->load(); }
+
+std::string cancelledText(const std::string& name) { return "The launch of " + name + " was stopped before the game started."; }
+
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -57,9 +61,12 @@ std::string install(const GameManifest& manifest, const GamePackage& package, co
 
   fs::create_directories(installFolder, ec);
   if (ec) return "Could not install " + name + ". " + ec.message();
+  if (context.progress) context.progress("unpack", 0, 0);
   UnpackResult unpacked = unpackPackage(download, installFolder, package.launch);
   if (!unpacked.ok) return "Could not install " + name + ". " + unpacked.error;
   fs::remove(download, ec);  // failing to delete is harmless
+  // A stop during the unpacking leaves a complete install, but the game does not start.
+  if (cancelled(context)) return cancelledText(name);
   return {};
 }
 
@@ -82,7 +89,24 @@ std::string downloadVerifiedPackage(const GamePackage& package, const std::strin
   net::DownloadOptions options;
   options.digest = &digest;
   options.keepPartialFile = true;
+  options.cancel = context.cancel;
+  if (context.progress) {
+    std::uint64_t total = package.size.value_or(0);
+    // About a hundred reports per download: enough for a bar, few enough for the page.
+    std::uint64_t step = total > 0 ? total / 100 : 1 << 20;
+    std::uint64_t next = 0;
+    context.progress("download", 0, total);
+    options.progress = [&context, total, step, next](std::uint64_t received, std::optional<std::uint64_t>) mutable {
+      if (received < next) return;
+      next = received + (step > 0 ? step : 1);
+      context.progress("download", received, total);
+    };
+  }
   net::HttpResult result = context.server.http().downloadToFile(request, download, options);
+  if (cancelled(context)) {
+    fs::remove(download, ec);  // a stopped launch leaves no half download behind
+    return cancelledText(name);
+  }
   if (std::string failure = result.failure(); !failure.empty()) return "Could not download " + name + ". " + failure;
 
   std::uintmax_t length = fs::file_size(download, ec);
@@ -180,6 +204,19 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
     return failed("The " + context.platformKey + " package of " + manifest.game +
                   " has no digest (sha256), so it is not downloaded or started.");
 
+  // From here on a stop_game for this game cancels the launch.
+  RunningGames::LaunchFlag flag = context.registry.beginLaunch(manifest.gameId);
+  struct EndLaunch {
+    LaunchContext& context;
+    const std::string& gameId;
+    const RunningGames::LaunchFlag& flag;
+    ~EndLaunch() {
+      context.cancel = nullptr;
+      context.registry.endLaunch(gameId, flag);
+    }
+  } endLaunch{context, manifest.gameId, flag};
+  context.cancel = flag.get();
+
   fs::path installFolder = context.gamesFolder() / manifest.gameId / manifest.version;
   fs::path launchFile = installFolder / fs::path(package.launch);
   {
@@ -197,17 +234,22 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
   // The last run's output only, beside the install, so a crash can be looked into without the
   // log growing run after run.
   fs::path log = installFolder.parent_path() / (manifest.version + ".log");
-  platform::ChildStart started = platform::startChild(launchFile, args, launchFile.parent_path(), log);
-  if (!started.child) {
-    if (started.notExecutable) return failed("Launch file cannot be executed: " + pathText(launchFile));
-    return failed(started.error);
+  platform::ChildStart failure;
+  RunningGames::Start outcome = context.registry.startUnlessCancelled(
+      manifest.gameId, flag, [&] { return platform::startChild(launchFile, args, launchFile.parent_path(), log); }, failure);
+  if (outcome == RunningGames::Start::Cancelled) return failed(cancelledText(manifest.game));
+  if (outcome == RunningGames::Start::Failed) {
+    if (failure.notExecutable) return failed("Launch file cannot be executed: " + pathText(launchFile));
+    return failed(failure.error);
   }
-  context.registry.replace(manifest.gameId, std::move(started.child));
   return LaunchResult{"Launching " + manifest.game + " (" + role + ")", {}};
 }
 
 std::string stopGame(const std::string& gameId, RunningGames& registry) {
-  return registry.stop(gameId) ? "Game stopped" : "No tracked game was running";
+  bool cancelledLaunch = registry.cancelLaunches(gameId);
+  bool stopped = registry.stop(gameId);
+  if (cancelledLaunch) return "Stopped the launch before the game started";
+  return stopped ? "Game stopped" : "No tracked game was running";
 }
 
 }  // namespace brisel::games

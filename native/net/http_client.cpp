@@ -69,6 +69,14 @@ size_t writeToMemory(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Called by curl about once a second and with every chunk: a non-zero answer ends the transfer.
+int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* ex = static_cast<Exchange*>(user);
+  if (!ex->download->cancel || !ex->download->cancel->load()) return 0;
+  ex->abortReason = kDownloadCancelled;
+  return 1;
+}
+
 size_t writeToFile(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t bytes = size * count;
@@ -216,6 +224,11 @@ HttpResult HttpClient::downloadToFile(const HttpRequest& request, const std::fil
   curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, 128L * 1024);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &ex);
+  if (options.cancel) {
+    curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, checkCancelled);
+    curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &ex);
+    curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
+  }
   perform(ex, easy);
   if (ex.result.error.empty() && ex.result.status >= 400) ex.result.error = httpStatusText(ex.result.status);
   if (ex.result.error.empty() && !ex.fileOpened) {  // an empty body still makes a (empty) file

@@ -6,6 +6,7 @@
 //
 // Every call runs to completion on the calling thread; one HttpClient may be used from several
 // threads at once (each call has its own connection).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -59,7 +60,12 @@ struct DownloadOptions {
   Sha256* digest = nullptr;
   // On failure the file is removed unless this is set (then what arrived stays in place).
   bool keepPartialFile = false;
+  // When set and it turns true, the transfer ends (within about a second, even while no bytes
+  // arrive) and fails with kDownloadCancelled.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+inline constexpr const char* kDownloadCancelled = "The download was cancelled.";
 
 class HttpClient {
  public:
