@@ -97,7 +97,7 @@ std::string downloadVerifiedPackage(const GamePackage& package, const std::strin
     std::uint64_t next = 0;
     context.progress("download", 0, total);
     options.progress = [&context, total, step, next](std::uint64_t received, std::optional<std::uint64_t>) mutable {
-      if (received < next) return;
+      if (received < next && received != total) return;
       next = received + (step > 0 ? step : 1);
       context.progress("download", received, total);
     };

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -415,6 +416,49 @@ TEST(LaunchOutput, AGameReadsNothingAndWritesTheLastRunToItsLog) {
   }
   // Only the second run: the log is emptied at each start.
   EXPECT_EQ(readFile(log), "no input\nrun duel out\nrun duel err\n");
+}
+
+TEST(LaunchStop, AStopDuringATricklingDownloadCancelsTheLaunch) {
+  Fixture f;
+  std::string bytes = f.offer(kGoodPackage);
+  f.serve("/pkg.zip", net::testing::Reply::with(200, bytes).inPieces(16, std::chrono::milliseconds(50)));
+  auto launching = std::async(std::launch::async, [&f] { return f.launch(); });
+  // Stop once the first bytes have landed, as a user would while the bar moves.
+  std::error_code ec;
+  for (int i = 0; i < 500 && !(fs::exists(f.download(), ec) && fs::file_size(f.download(), ec) > 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(fs::file_size(f.download(), ec), 0u);
+  EXPECT_EQ(stopGame("duel", f.registry), "Stopped the launch before the game started");
+  LaunchResult r = launching.get();
+  EXPECT_FALSE(r.message);
+  EXPECT_EQ(r.error, "The launch of Duel was stopped before the game started.");
+  EXPECT_FALSE(fs::exists(f.download()));
+  EXPECT_FALSE(f.installed());
+  EXPECT_FALSE(fs::exists(f.t / "record"));
+  EXPECT_FALSE(f.registry.isRegistered("duel"));
+  // A later launch is not affected by the earlier stop.
+  f.serve("/pkg.zip", net::testing::Reply::with(200, bytes));
+  EXPECT_EQ(f.launch().message, "Launching Duel (solo)");
+}
+
+TEST(LaunchProgress, AFirstLaunchReportsTheDownloadThenTheUnpacking) {
+  Fixture f;
+  std::string bytes = f.offer(kGoodPackage);
+  std::vector<std::string> reports;
+  LaunchContext ctx{f.connection, f.registry, [&f] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+  ctx.progress = [&](std::string_view phase, std::uint64_t done, std::uint64_t total) {
+    reports.push_back(std::string(phase) + " " + std::to_string(done) + "/" + std::to_string(total));
+  };
+  ASSERT_TRUE(launchGame({"duel", std::nullopt, std::nullopt}, ctx).message);
+  std::string size = std::to_string(bytes.size());
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front(), "download 0/" + size);
+  EXPECT_EQ(reports[reports.size() - 2], "download " + size + "/" + size);
+  EXPECT_EQ(reports.back(), "unpack 0/0");
+  // Installed now: a second launch neither downloads nor reports.
+  reports.clear();
+  ASSERT_TRUE(launchGame({"duel", std::nullopt, std::nullopt}, ctx).message);
+  EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
