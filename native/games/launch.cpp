@@ -80,10 +80,6 @@ std::string downloadVerifiedPackage(const GamePackage& package, const std::strin
 
   const std::string& base = context.server.base();
   std::string url = packageUrl(package.url, base);
-  // The invite token is for the Brisel server only: a package hosted elsewhere does not get it.
-  bool onServer = url.size() > base.size() && url.compare(0, base.size(), base) == 0 && url[base.size()] == '/';
-  net::HttpRequest request = onServer ? context.server.request(url) : net::HttpRequest{url, {}, {}};
-  request.timeout = context.downloadLimit;
   // The digest is taken from the bytes as they are written, so the file is not read twice.
   net::Sha256 digest;
   net::DownloadOptions options;
@@ -102,7 +98,26 @@ std::string downloadVerifiedPackage(const GamePackage& package, const std::strin
       context.progress("download", received, total);
     };
   }
-  net::HttpResult result = context.server.http().downloadToFile(request, download, options);
+  net::HttpResult result;
+  // Redirects are followed here, not by the transfer, so the invite token goes to the Brisel
+  // server only and each hop is checked: at most five, each to an "https://" address.
+  for (int hop = 0;; ++hop) {
+    bool onServer = url.size() > base.size() && url.compare(0, base.size(), base) == 0 && url[base.size()] == '/';
+    net::HttpRequest request = onServer ? context.server.request(url) : net::HttpRequest{url, {}, {}};
+    request.timeout = context.downloadLimit;
+    result = context.server.http().downloadToFile(request, download, options);
+    if (result.status < 300 || result.status >= 400 || !result.error.empty()) break;
+    if (result.location.rfind("https://", 0) != 0) {
+      fs::remove(download, ec);
+      return "Could not download " + name + ". The package address redirects to \"" + lossyUtf8(result.location) +
+             "\", which is not an https:// address.";
+    }
+    if (hop == 5) {
+      fs::remove(download, ec);
+      return "Could not download " + name + ". The package address redirects more than 5 times.";
+    }
+    url = result.location;
+  }
   if (cancelled(context)) {
     fs::remove(download, ec);  // a stopped launch leaves no half download behind
     return cancelledText(name);

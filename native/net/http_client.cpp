@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -87,6 +88,7 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user) {
       ex->abortReason = httpStatusText(status);
       return 0;
     }
+    if (status >= 300) return bytes;  // nor is a redirect's page
     ex->file.open(*ex->filePath, std::ios::binary | std::ios::trunc);
     if (!ex->file) {
       ex->abortReason = "Could not create " + ex->filePath->string() + ": " + systemErrorText();
@@ -167,6 +169,8 @@ bool prepare(Exchange& ex, Easy& easy, const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, ex.errorBuffer);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // several threads may run requests
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Extra trusted authorities (a company proxy's, a test's) on top of the system's.
+  if (const char* bundle = std::getenv("BRISEL_CA_BUNDLE"); bundle && *bundle) curl_easy_setopt(e, CURLOPT_CAINFO, bundle);
   if (request.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_slist* list = nullptr;
   for (const auto& [name, value] : request.headers) {
@@ -184,6 +188,9 @@ void perform(Exchange& ex, Easy& easy) {
   long status = 0;
   curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
   ex.result.status = status;
+  char* location = nullptr;
+  if (status >= 300 && status < 400 && curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    ex.result.location = location;
   if (!ex.abortReason.empty()) {
     ex.result.error = ex.abortReason;
   } else if (code != CURLE_OK) {

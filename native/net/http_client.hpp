@@ -39,6 +39,9 @@ struct HttpResult {
   std::string body;            // get() and postFile(): the answer body; downloadToFile(): empty
   std::string error;           // human-readable failure text; empty when an answer arrived
   std::uint64_t received = 0;  // body bytes received (written to the file by downloadToFile)
+  // A redirect's absolute target (status 300 to 399); redirects are never followed here, so the
+  // caller decides where its headers may go.
+  std::string location;
 
   bool answered() const { return error.empty(); }
   // For callers that treat a status of 400 or above as a failure: `error`, or

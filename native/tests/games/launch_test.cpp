@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -459,6 +461,105 @@ TEST(LaunchProgress, AFirstLaunchReportsTheDownloadThenTheUnpacking) {
   reports.clear();
   ASSERT_TRUE(launchGame({"duel", std::nullopt, std::nullopt}, ctx).message);
   EXPECT_TRUE(reports.empty());
+}
+
+// A test authority and a certificate for localhost, made with the openssl tool, and the HTTPS
+// helper serving the redirect chain. The launcher trusts the authority through BRISEL_CA_BUNDLE,
+// never by turning verification off.
+struct TlsRedirects {
+  TempTree& t;
+  FILE* pipe = nullptr;
+  int port = 0;
+  pid_t pid = 0;
+
+  TlsRedirects(TempTree& tree, const fs::path& package, int lastHop) : t(tree) {
+    std::string d = t.folder("tls").string();
+    std::string make =
+        "cd '" + d + "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key "
+        "-out ca.pem -days 1 -subj /CN=games-test-ca 2>/dev/null && openssl req -newkey ec -pkeyopt "
+        "ec_paramgen_curve:prime256v1 -nodes -keyout srv.key -out srv.csr -subj /CN=localhost 2>/dev/null && "
+        "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1' > ext && openssl x509 -req -in srv.csr -CA ca.pem "
+        "-CAkey ca.key -CAcreateserial -out srv.pem -days 1 -extfile ext 2>/dev/null";
+    if (std::system(make.c_str()) != 0) return;
+    std::string script = std::string(BRISEL_SOURCE_DIR) + "/native/tests/games/tls_redirect_server.py";
+    std::string run = "exec python3 '" + script + "' '" + d + "/srv.pem' '" + d + "/srv.key' '" + package.string() +
+                      "' '" + d + "/log' " + std::to_string(lastHop);
+    pipe = ::popen(run.c_str(), "r");
+    long id = 0;
+    if (pipe && std::fscanf(pipe, "%d %ld", &port, &id) == 2) pid = static_cast<pid_t>(id);
+    ::setenv("BRISEL_CA_BUNDLE", (d + "/ca.pem").c_str(), 1);
+  }
+  ~TlsRedirects() {
+    ::unsetenv("BRISEL_CA_BUNDLE");
+    if (pid > 0) ::kill(pid, SIGTERM);
+    if (pipe) ::pclose(pipe);
+  }
+  bool ready() const { return port > 0 && pid > 0; }
+  std::string address(const std::string& path) const { return "https://localhost:" + std::to_string(port) + path; }
+  std::vector<std::string> log() const {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(t / "tls/log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST(LaunchRedirects, HttpsRedirectsAreFollowedWithoutTheInviteAndOnlyFiveTimes) {
+  struct Case {
+    const char* name;
+    int lastHop;  // the helper's /hop1 ... /hop{lastHop} chain before /pkg.zip
+    const char* error;  // empty: the launch succeeds
+  };
+  // The Brisel server's redirect to /hop1 counts too: 1 + lastHop redirects.
+  const Case cases[] = {
+      {"five redirects", 4, ""},
+      {"six redirects", 5, "Could not download Duel. The package address redirects more than 5 times."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    std::string bytes = f.offer(kGoodPackage);
+    std::ofstream(f.t / "pkg.zip", std::ios::binary) << bytes;
+    TlsRedirects tls(f.t, f.t / "pkg.zip", c.lastHop);
+    if (!tls.ready()) GTEST_SKIP() << "openssl or python3 could not start a loopback HTTPS server here";
+    net::ServerConnection invited(f.http, [&] { return f.server.base(); }, "Tok_en42");
+    net::testing::Reply redirect = net::testing::Reply::with(302);
+    redirect.headers.emplace_back("Location", tls.address("/hop1"));
+    f.serve("/pkg.zip", redirect);
+    LaunchContext ctx{invited, f.registry, [&] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+    LaunchResult r = launchGame({"duel", std::nullopt, std::nullopt}, ctx);
+    if (*c.error) {
+      EXPECT_EQ(r.error, c.error);
+      EXPECT_FALSE(fs::exists(f.download()));
+      EXPECT_FALSE(f.installed());
+      EXPECT_EQ(tls.log().size(), 5u);
+    } else {
+      EXPECT_EQ(r.message, "Launching Duel (solo)") << r.error;
+      EXPECT_TRUE(f.installed());
+      // The other host never sees the token, neither as header nor as query parameter.
+      EXPECT_EQ(tls.log(), (std::vector<std::string>{"/hop1||False", "/hop2||False", "/hop3||False", "/hop4||False",
+                                                      "/pkg.zip||False"}));
+    }
+    // The Brisel server got the token with its own request.
+    bool invitedOnServer = false;
+    for (const auto& req : f.server.requests())
+      if (req.path() == "/pkg.zip") {
+        auto h = req.headers.find("x-brisel-invite");
+        invitedOnServer = h != req.headers.end() && h->second == "Tok_en42";
+      }
+    EXPECT_TRUE(invitedOnServer);
+  }
+}
+
+TEST(LaunchRedirects, ARedirectToPlainHttpIsRefused) {
+  Fixture f;
+  f.offer(kGoodPackage);
+  net::testing::Reply redirect = net::testing::Reply::with(301);
+  redirect.headers.emplace_back("Location", f.server.base() + "/elsewhere.zip");
+  f.serve("/pkg.zip", redirect);
+  EXPECT_EQ(f.launch().error, "Could not download Duel. The package address redirects to \"" + f.server.base() +
+                                  "/elsewhere.zip\", which is not an https:// address.");
+  EXPECT_FALSE(fs::exists(f.download()));
 }
 
 }  // namespace
