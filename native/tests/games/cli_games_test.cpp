@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -45,6 +46,22 @@ CliRun cli(const std::string& env, const std::string& command, const std::string
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (!run.output.empty() && run.output.back() == '\n') run.output.pop_back();
   return run;
+}
+
+// The id the test game writes to run.sh.pid as it starts, which may be just after the answer;
+// 0 when it never does.
+long gamePidIn(const fs::path& folder) {
+  for (int i = 0; i < 500; ++i) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+      if (it->path().filename() != "run.sh.pid") continue;
+      long pid = 0;
+      std::ifstream(it->path()) >> pid;
+      if (pid > 0) return pid;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
 }
 
 TEST(GamesCli, DetectionWithAndWithoutHome) {
@@ -102,19 +119,43 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   ASSERT_EQ(launched.exitCode, 0) << launched.output;
   EXPECT_EQ(launched.output, "\"Launching Duel (solo)\"");
   EXPECT_LT(took, std::chrono::seconds(20));
-  // The game writes its id as it starts, which may be just after the answer.
-  fs::path pidFile;
-  long gamePid = 0;
-  for (int i = 0; i < 500 && gamePid == 0; ++i) {
-    for (const auto& e : fs::recursive_directory_iterator(t / "data/brisel/games/duel"))
-      if (e.path().filename() == "run.sh.pid") pidFile = e.path();
-    if (!pidFile.empty()) std::ifstream(pidFile) >> gamePid;
-    if (gamePid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  long gamePid = gamePidIn(t / "data/brisel/games/duel");
   ASSERT_GT(gamePid, 0);
   EXPECT_EQ(::kill(static_cast<pid_t>(gamePid), 0), 0) << "the game should still be running";
   ::kill(static_cast<pid_t>(gamePid), SIGKILL);
-  EXPECT_TRUE(fs::exists(pidFile.parent_path() / "run.sh.ran"));
+  bool ran = false;
+  for (const auto& e : fs::recursive_directory_iterator(t / "data/brisel/games/duel"))
+    ran = ran || e.path().filename() == "run.sh.ran";
+  EXPECT_TRUE(ran);
+
+  // A first launch in the shell's session reports its progress as events before the answer.
+  std::string fresh = env + " XDG_DATA_HOME=" + quoted((t / "data2").string());
+  std::string line = fresh + " sh -c " + quoted("echo '{\"gameId\":\"duel\"}' | sed 's/^/launch_game /' | " +
+                                             std::string(BRISEL_CLI_PATH) + " session") + " 2>&1";
+  CliRun session = {};
+  FILE* pipe = ::popen(line.c_str(), "r");
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) session.output.append(buffer.data(), n);
+  ::pclose(pipe);
+  std::vector<std::string> phases;
+  std::string answer;
+  std::istringstream lines(session.output);
+  for (std::string l; std::getline(lines, l);) {
+    auto j = nlohmann::json::parse(l, nullptr, false);
+    if (j.is_discarded()) continue;
+    if (j.value("event", "") == "game-progress") {
+      auto payload = j["payload"].is_string() ? nlohmann::json::parse(j["payload"].get<std::string>()) : j["payload"];
+      phases.push_back(payload.value("phase", ""));
+    }
+    if (j.contains("answer")) answer = j["answer"].dump();
+  }
+  EXPECT_EQ(answer, "\"Launching Duel (solo)\"") << session.output;
+  ASSERT_GE(phases.size(), 2u) << session.output;
+  EXPECT_EQ(phases.front(), "download");
+  EXPECT_EQ(phases.back(), "unpack");
+  long secondPid = gamePidIn(t / "data2/brisel/games/duel");
+  ASSERT_GT(secondPid, 0);
+  ::kill(static_cast<pid_t>(secondPid), SIGKILL);
 }
 
 }  // namespace
