@@ -117,7 +117,8 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   CliRun launched = cli(env, "launch_game", R"({"gameId":"duel","role":null,"hostIp":null})");
   auto took = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(launched.exitCode, 0) << launched.output;
-  EXPECT_EQ(launched.output, "\"Launching Duel (solo)\"");
+  EXPECT_NE(launched.output.find("\"Launching Duel (solo)\""), std::string::npos) << launched.output;
+  EXPECT_EQ(launched.output.find("game output"), std::string::npos) << launched.output;
   EXPECT_LT(took, std::chrono::seconds(20));
   long gamePid = gamePidIn(t / "data/brisel/games/duel");
   ASSERT_GT(gamePid, 0);
@@ -132,14 +133,14 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   std::string fresh = env + " XDG_DATA_HOME=" + quoted((t / "data2").string());
   std::string line = fresh + " sh -c " + quoted("echo '{\"gameId\":\"duel\"}' | sed 's/^/launch_game /' | " +
                                              std::string(BRISEL_CLI_PATH) + " session") + " 2>&1";
-  CliRun session = {};
+  CliRun inSession;
   FILE* pipe = ::popen(line.c_str(), "r");
   std::array<char, 4096> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) session.output.append(buffer.data(), n);
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) inSession.output.append(buffer.data(), n);
   ::pclose(pipe);
   std::vector<std::string> phases;
-  std::string answer;
-  std::istringstream lines(session.output);
+  std::string sessionAnswer;
+  std::istringstream lines(inSession.output);
   for (std::string l; std::getline(lines, l);) {
     auto j = nlohmann::json::parse(l, nullptr, false);
     if (j.is_discarded()) continue;
@@ -147,10 +148,10 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
       auto payload = j["payload"].is_string() ? nlohmann::json::parse(j["payload"].get<std::string>()) : j["payload"];
       phases.push_back(payload.value("phase", ""));
     }
-    if (j.contains("answer")) answer = j["answer"].dump();
+    if (j.contains("answer")) sessionAnswer = j["answer"].dump();
   }
-  EXPECT_EQ(answer, "\"Launching Duel (solo)\"") << session.output;
-  ASSERT_GE(phases.size(), 2u) << session.output;
+  EXPECT_EQ(sessionAnswer, "\"Launching Duel (solo)\"") << inSession.output;
+  ASSERT_GE(phases.size(), 2u) << inSession.output;
   EXPECT_EQ(phases.front(), "download");
   EXPECT_EQ(phases.back(), "unpack");
   long secondPid = gamePidIn(t / "data2/brisel/games/duel");

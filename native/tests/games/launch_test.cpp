@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -424,12 +425,15 @@ TEST(LaunchStop, AStopDuringATricklingDownloadCancelsTheLaunch) {
   Fixture f;
   std::string bytes = f.offer(kGoodPackage);
   f.serve("/pkg.zip", net::testing::Reply::with(200, bytes).inPieces(16, std::chrono::milliseconds(50)));
-  auto launching = std::async(std::launch::async, [&f] { return f.launch(); });
-  // Stop once the first bytes have landed, as a user would while the bar moves.
-  std::error_code ec;
-  for (int i = 0; i < 500 && !(fs::exists(f.download(), ec) && fs::file_size(f.download(), ec) > 0); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GT(fs::file_size(f.download(), ec), 0u);
+  // Stop once the first bytes have arrived, as a user would while the bar moves.
+  std::atomic<bool> arriving{false};
+  LaunchContext ctx{f.connection, f.registry, [&f] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+  ctx.progress = [&](std::string_view, std::uint64_t done, std::uint64_t) {
+    if (done > 0) arriving = true;
+  };
+  auto launching = std::async(std::launch::async, [&] { return launchGame({"duel", std::nullopt, std::nullopt}, ctx); });
+  for (int i = 0; i < 500 && !arriving; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(arriving);
   EXPECT_EQ(stopGame("duel", f.registry), "Stopped the launch before the game started");
   LaunchResult r = launching.get();
   EXPECT_FALSE(r.message);
