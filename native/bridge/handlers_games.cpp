@@ -45,13 +45,20 @@ Answer publishGame(const Arguments& args, const CallContext&) {
   return Answer::value(Json{{"ok", true}, {"message", result.answer->message}, {"published", result.answer->published}});
 }
 
-Answer launchGame(const Arguments& args, const CallContext&) {
+Answer launchGame(const Arguments& args, const CallContext& call) {
   games::LaunchRequest request;
   request.gameId = args.requiredText("gameId");
   request.role = args.optionalText("role");
   request.hostIp = args.optionalText("hostIp");
   games::LaunchContext context{net::processServerConnection(), games::processRunningGames(),
                                [] { return platform::gamesFolder(); }, systemTempFolder(), games::hostPlatformKey()};
+  // A first launch downloads and unpacks first: the page shows how far it got.
+  Services& services = call.services;
+  std::string gameId = request.gameId;
+  context.progress = [&services, gameId](std::string_view phase, std::uint64_t done, std::uint64_t total) {
+    services.emit("game-progress",
+                  Json{{"gameId", gameId}, {"phase", std::string(phase)}, {"done", done}, {"total", total}}.dump());
+  };
   games::LaunchResult result = games::launchGame(request, context);
   if (!result.message) return Answer::error(result.error);
   return Answer::text(*result.message);

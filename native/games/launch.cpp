@@ -17,6 +17,10 @@ namespace {
 
 LaunchResult failed(std::string text) { return LaunchResult{std::nullopt, std::move(text)}; }
 
+bool cancelled(const LaunchContext& context) { return context.cancel && context.cancel->load(); }
+
+std::string cancelledText(const std::string& name) { return "The launch of " + name + " was stopped before the game started."; }
+
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -57,9 +61,12 @@ std::string install(const GameManifest& manifest, const GamePackage& package, co
 
   fs::create_directories(installFolder, ec);
   if (ec) return "Could not install " + name + ". " + ec.message();
+  if (context.progress) context.progress("unpack", 0, 0);
   UnpackResult unpacked = unpackPackage(download, installFolder, package.launch);
   if (!unpacked.ok) return "Could not install " + name + ". " + unpacked.error;
   fs::remove(download, ec);  // failing to delete is harmless
+  // A stop during the unpacking leaves a complete install, but the game does not start.
+  if (cancelled(context)) return cancelledText(name);
   return {};
 }
 
@@ -73,16 +80,48 @@ std::string downloadVerifiedPackage(const GamePackage& package, const std::strin
 
   const std::string& base = context.server.base();
   std::string url = packageUrl(package.url, base);
-  // The invite token is for the Brisel server only: a package hosted elsewhere does not get it.
-  bool onServer = url.size() > base.size() && url.compare(0, base.size(), base) == 0 && url[base.size()] == '/';
-  net::HttpRequest request = onServer ? context.server.request(url) : net::HttpRequest{url, {}, {}};
-  request.timeout = context.downloadLimit;
   // The digest is taken from the bytes as they are written, so the file is not read twice.
   net::Sha256 digest;
   net::DownloadOptions options;
   options.digest = &digest;
   options.keepPartialFile = true;
-  net::HttpResult result = context.server.http().downloadToFile(request, download, options);
+  options.cancel = context.cancel;
+  if (context.progress) {
+    std::uint64_t total = package.size.value_or(0);
+    // About a hundred reports per download: enough for a bar, few enough for the page.
+    std::uint64_t step = total > 0 ? total / 100 : 1 << 20;
+    std::uint64_t next = 0;
+    context.progress("download", 0, total);
+    options.progress = [&context, total, step, next](std::uint64_t received, std::optional<std::uint64_t>) mutable {
+      if (received < next && received != total) return;
+      next = received + (step > 0 ? step : 1);
+      context.progress("download", received, total);
+    };
+  }
+  net::HttpResult result;
+  // Redirects are followed here, not by the transfer, so the invite token goes to the Brisel
+  // server only and each hop is checked: at most five, each to an "https://" address.
+  for (int hop = 0;; ++hop) {
+    bool onServer = url.size() > base.size() && url.compare(0, base.size(), base) == 0 && url[base.size()] == '/';
+    net::HttpRequest request = onServer ? context.server.request(url) : net::HttpRequest{url, {}, {}};
+    request.timeout = context.downloadLimit;
+    result = context.server.http().downloadToFile(request, download, options);
+    if (result.status < 300 || result.status >= 400 || !result.error.empty()) break;
+    if (result.location.rfind("https://", 0) != 0) {
+      fs::remove(download, ec);
+      return "Could not download " + name + ". The package address redirects to \"" + lossyUtf8(result.location) +
+             "\", which is not an https:// address.";
+    }
+    if (hop == 5) {
+      fs::remove(download, ec);
+      return "Could not download " + name + ". The package address redirects more than 5 times.";
+    }
+    url = result.location;
+  }
+  if (cancelled(context)) {
+    fs::remove(download, ec);  // a stopped launch leaves no half download behind
+    return cancelledText(name);
+  }
   if (std::string failure = result.failure(); !failure.empty()) return "Could not download " + name + ". " + failure;
 
   std::uintmax_t length = fs::file_size(download, ec);
@@ -180,6 +219,19 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
     return failed("The " + context.platformKey + " package of " + manifest.game +
                   " has no digest (sha256), so it is not downloaded or started.");
 
+  // From here on a stop_game for this game cancels the launch.
+  RunningGames::LaunchFlag flag = context.registry.beginLaunch(manifest.gameId);
+  struct EndLaunch {
+    LaunchContext& context;
+    const std::string& gameId;
+    const RunningGames::LaunchFlag& flag;
+    ~EndLaunch() {
+      context.cancel = nullptr;
+      context.registry.endLaunch(gameId, flag);
+    }
+  } endLaunch{context, manifest.gameId, flag};
+  context.cancel = flag.get();
+
   fs::path installFolder = context.gamesFolder() / manifest.gameId / manifest.version;
   fs::path launchFile = installFolder / fs::path(package.launch);
   {
@@ -194,14 +246,25 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
   std::string role = normalisedRole(request.role);
   std::vector<std::string> args =
       buildArguments(argumentsForRole(role, manifest.network), hostAddress(request.hostIp, manifest.network), manifest.gameId);
-  platform::ChildStart started = platform::startChild(launchFile, args, launchFile.parent_path());
-  if (!started.child) return failed(started.error);
-  context.registry.replace(manifest.gameId, std::move(started.child));
+  // The last run's output only, beside the install, so a crash can be looked into without the
+  // log growing run after run.
+  fs::path log = installFolder.parent_path() / (manifest.version + ".log");
+  platform::ChildStart failure;
+  RunningGames::Start outcome = context.registry.startUnlessCancelled(
+      manifest.gameId, flag, [&] { return platform::startChild(launchFile, args, launchFile.parent_path(), log); }, failure);
+  if (outcome == RunningGames::Start::Cancelled) return failed(cancelledText(manifest.game));
+  if (outcome == RunningGames::Start::Failed) {
+    if (failure.notExecutable) return failed("Launch file cannot be executed: " + pathText(launchFile));
+    return failed(failure.error);
+  }
   return LaunchResult{"Launching " + manifest.game + " (" + role + ")", {}};
 }
 
 std::string stopGame(const std::string& gameId, RunningGames& registry) {
-  return registry.stop(gameId) ? "Game stopped" : "No tracked game was running";
+  bool cancelledLaunch = registry.cancelLaunches(gameId);
+  bool stopped = registry.stop(gameId);
+  if (cancelledLaunch) return "Stopped the launch before the game started";
+  return stopped ? "Game stopped" : "No tracked game was running";
 }
 
 }  // namespace brisel::games

@@ -6,7 +6,9 @@
 #include "native/games/running_games.hpp"
 #include "native/net/server_connection.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -29,6 +31,11 @@ struct LaunchContext {
   std::filesystem::path tempFolder;                     // where downloads land
   std::string platformKey;                               // the package this host takes
   std::chrono::milliseconds downloadLimit{120000};       // the whole package download
+  // Told of a first launch's progress: "download" with bytes so far and the total (0 when not
+  // known), then "unpack". Called on the launching thread, at most about every 1% of a download.
+  std::function<void(std::string_view phase, std::uint64_t done, std::uint64_t total)> progress;
+  // Set by launchGame while it runs: true once stop_game cancelled this launch.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct LaunchResult {

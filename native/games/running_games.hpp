@@ -4,6 +4,8 @@
 // stopped process.
 #include "native/platform/child_process.hpp"
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,9 +20,27 @@ class RunningGames {
   void replace(const std::string& gameId, std::unique_ptr<platform::ChildProcess> child);
   // Removes and terminates the process of `gameId`; false when none was registered.
   bool stop(const std::string& gameId);
+  // False for a game whose process has ended by itself.
   bool isRegistered(const std::string& gameId) const;
 
+  // A launch still downloading or unpacking: its flag turns true when the game is stopped first.
+  using LaunchFlag = std::shared_ptr<std::atomic<bool>>;
+  LaunchFlag beginLaunch(const std::string& gameId);
+  void endLaunch(const std::string& gameId, const LaunchFlag& flag);
+  // Cancels every unfinished launch of `gameId`; false when there was none.
+  bool cancelLaunches(const std::string& gameId);
+  // Runs `start` and registers its child unless `flag` was cancelled; under the registry's lock,
+  // so a stop is either before (nothing starts) or after (the game is stopped). A start that
+  // failed is left in `failed`.
+  enum class Start { Started, Failed, Cancelled };
+  Start startUnlessCancelled(const std::string& gameId, const LaunchFlag& flag,
+                             const std::function<platform::ChildStart()>& start, platform::ChildStart& failed);
+
  private:
+  std::multimap<std::string, LaunchFlag> launches_;
+  // A game that ended by itself is no longer tracked.
+  void forgetEnded();
+
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<platform::ChildProcess>> children_;
 };

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -70,6 +71,14 @@ size_t writeToMemory(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Called by curl about once a second and with every chunk: a non-zero answer ends the transfer.
+int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* ex = static_cast<Exchange*>(user);
+  if (!ex->download->cancel || !ex->download->cancel->load()) return 0;
+  ex->abortReason = kDownloadCancelled;
+  return 1;
+}
+
 size_t writeToFile(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const size_t bytes = size * count;
@@ -80,6 +89,7 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user) {
       ex->abortReason = httpStatusText(status);
       return 0;
     }
+    if (status >= 300) return bytes;  // nor is a redirect's page
     ex->file.open(*ex->filePath, std::ios::binary | std::ios::trunc);
     if (!ex->file) {
       ex->abortReason = "Could not create " + ex->filePath->string() + ": " + systemErrorText();
@@ -181,6 +191,9 @@ void perform(Exchange& ex, Easy& easy) {
   long status = 0;
   curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
   ex.result.status = status;
+  char* location = nullptr;
+  if (status >= 300 && status < 400 && curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    ex.result.location = location;
   if (!ex.abortReason.empty()) {
     ex.result.error = ex.abortReason;
   } else if (code != CURLE_OK) {
@@ -221,6 +234,11 @@ HttpResult HttpClient::downloadToFile(const HttpRequest& request, const std::fil
   curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, 128L * 1024);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &ex);
+  if (options.cancel) {
+    curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, checkCancelled);
+    curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &ex);
+    curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
+  }
   perform(ex, easy);
   if (ex.result.error.empty() && ex.result.status >= 400) ex.result.error = httpStatusText(ex.result.status);
   if (ex.result.error.empty() && !ex.fileOpened) {  // an empty body still makes a (empty) file

@@ -6,6 +6,7 @@
 //
 // Every call runs to completion on the calling thread; one HttpClient may be used from several
 // threads at once (each call has its own connection).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,9 @@ struct HttpResult {
   std::string body;            // get() and postFile(): the answer body; downloadToFile(): empty
   std::string error;           // human-readable failure text; empty when an answer arrived
   std::uint64_t received = 0;  // body bytes received (written to the file by downloadToFile)
+  // A redirect's absolute target (status 300 to 399); redirects are never followed here, so the
+  // caller decides where its headers may go.
+  std::string location;
 
   bool answered() const { return error.empty(); }
   // For callers that treat a status of 400 or above as a failure: `error`, or
@@ -59,7 +63,12 @@ struct DownloadOptions {
   Sha256* digest = nullptr;
   // On failure the file is removed unless this is set (then what arrived stays in place).
   bool keepPartialFile = false;
+  // When set and it turns true, the transfer ends (within about a second, even while no bytes
+  // arrive) and fails with kDownloadCancelled.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+inline constexpr const char* kDownloadCancelled = "The download was cancelled.";
 
 class HttpClient {
  public:

@@ -16,17 +16,22 @@ class ChildProcess {
   // Ends the process and waits for it; failures are ignored and a process that has already
   // exited counts as ended.
   virtual void terminateAndWait() = 0;
+  // True once the process has ended by itself (it is then reaped, not left as a zombie).
+  virtual bool hasExited() const { return false; }
 };
 
 struct ChildStart {
   std::unique_ptr<ChildProcess> child;
   std::string error;  // the system's text when the start failed
+  bool notExecutable = false;  // the program exists but the system refused to run it
 };
 
-// Starts `program` (a full path, not looked up on PATH) with `args`, in `workingFolder`, with the
-// standard streams of this process (a normal window on Windows).
+// Starts `program` (a full path, not looked up on PATH) with `args`, in `workingFolder` (a normal
+// window on Windows). It gets no standard input; its output and errors go to `outputFile`
+// (emptied first) or, when that is empty or cannot be opened, nowhere. A child that ends by
+// itself is reaped at once.
 ChildStart startChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& workingFolder);
+                      const std::filesystem::path& workingFolder, const std::filesystem::path& outputFile = {});
 
 struct RunResult {
   bool started = false;

@@ -4,6 +4,7 @@
 import { isDesktopShell } from '../bridge/nativeBridge';
 import { pickArtifactPaths, uploadArtifactPaths } from '../bridge/artifacts';
 import { onDragDrop } from '../bridge/platform/nativeEvents';
+import { routeNativeDrop } from '../games/dropCapture';
 import type { MessagingSession } from '../messaging/messagingSession';
 import type { RealtimeController } from '../realtime/controller/realtimeController';
 import { serverSignalTransport } from '../realtime/signaling/signalTransport';
@@ -115,7 +116,10 @@ export function createFilesWindow(session: MessagingSession, controller: Realtim
           const { room: r, friend, state } = share.snapshot();
           together.setContext({ together: state.together, room: r, friend });
         }),
-        onDragDrop((event) => drops.native(event)),
+        // The Import dialog, while open, takes the window's drops instead of the conversation.
+        onDragDrop((event) => {
+          if (!routeNativeDrop(event)) drops.native(event);
+        }),
         listenToNativeProgress(sender.progress),
       );
       follow();

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -12,24 +15,50 @@ extern char** environ;
 namespace brisel::platform {
 namespace {
 
+// Shared by the child's owner and its reaper thread, which outlives the owner when needed.
+struct ChildState {
+  std::mutex mutex;
+  pid_t pid = 0;
+  bool reaped = false;
+
+  // Reaps under the lock, so a kill is never sent to an id that was already given back.
+  void reap() {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped = true;
+  }
+};
+
 class PosixChild : public ChildProcess {
  public:
-  explicit PosixChild(pid_t pid) : pid_(pid) {}
-  long pid() const override { return pid_; }
+  explicit PosixChild(std::shared_ptr<ChildState> state) : state_(std::move(state)) {}
+  long pid() const override { return state_->pid; }
   void terminateAndWait() override {
-    if (waited_) return;
-    // The child has not been waited for, so the id cannot belong to another process yet.
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    waited_ = true;
+    std::lock_guard lock(state_->mutex);
+    if (state_->reaped) return;
+    ::kill(state_->pid, SIGKILL);
+    state_->reap();
+  }
+  bool hasExited() const override {
+    std::lock_guard lock(state_->mutex);
+    return state_->reaped;
   }
 
  private:
-  pid_t pid_;
-  bool waited_ = false;
+  std::shared_ptr<ChildState> state_;
 };
+
+// Waits for the end without reaping (WNOWAIT), then reaps under the lock unless a stop did.
+void watchForExit(std::shared_ptr<ChildState> state) {
+  std::thread([state = std::move(state)] {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(state->mutex);
+    if (!state->reaped) state->reap();
+  }).detach();
+}
 
 std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -42,12 +71,23 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
 }  // namespace
 
 ChildStart startChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& workingFolder) {
+                      const std::filesystem::path& workingFolder, const std::filesystem::path& outputFile) {
   ChildStart result;
   std::string path = program.string();
   std::vector<char*> argv = argvOf(path, args);
+  // Opened here, not in the child, so a log that cannot be written falls back to nothing.
+  int output = -1;
+  if (!outputFile.empty())
+    output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -58,11 +98,16 @@ ChildStart startChild(const std::filesystem::path& program, const std::vector<st
   int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (output >= 0) ::close(output);
   if (rc != 0) {
     result.error = std::strerror(rc);
+    result.notExecutable = rc == EACCES || rc == ENOEXEC;
     return result;
   }
-  result.child = std::make_unique<PosixChild>(pid);
+  auto state = std::make_shared<ChildState>();
+  state->pid = pid;
+  watchForExit(state);
+  result.child = std::make_unique<PosixChild>(std::move(state));
   return result;
 }
 

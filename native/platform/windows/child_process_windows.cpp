@@ -53,6 +53,7 @@ class WindowsChild : public ChildProcess {
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, INFINITE);
   }
+  bool hasExited() const override { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
 
  private:
   HANDLE process_;
@@ -61,8 +62,16 @@ class WindowsChild : public ChildProcess {
 
 }  // namespace
 
+// An inheritable handle for a child's standard stream; INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE inheritableFile(const wchar_t* path, DWORD access, DWORD creation) {
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.bInheritHandle = TRUE;
+  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 ChildStart startChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& workingFolder) {
+                      const std::filesystem::path& workingFolder, const std::filesystem::path& outputFile) {
   ChildStart result;
   std::wstring application = program.native();
   std::wstring line;
@@ -88,15 +97,28 @@ ChildStart startChild(const std::filesystem::path& program, const std::vector<st
     for (const std::string& a : args) appendQuoted(line, wideFromUtf8(a));
   }
 
+  // No input; output to the log file or nowhere.
+  HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (!outputFile.empty()) output = inheritableFile(outputFile.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+  if (output == INVALID_HANDLE_VALUE) output = inheritableFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
   startup.wShowWindow = SW_SHOWNORMAL;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
   PROCESS_INFORMATION info{};
   std::wstring folder = workingFolder.native();
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, nullptr,
-                      folder.c_str(), &startup, &info)) {
-    result.error = windowsErrorText(GetLastError());
+  BOOL started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                nullptr, folder.c_str(), &startup, &info);
+  DWORD failure = started ? 0 : GetLastError();
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (!started) {
+    result.error = windowsErrorText(failure);
+    result.notExecutable = failure == ERROR_BAD_EXE_FORMAT || failure == ERROR_ACCESS_DENIED;
     return result;
   }
   CloseHandle(info.hThread);

@@ -9,8 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -43,6 +48,22 @@ CliRun cli(const std::string& env, const std::string& command, const std::string
   return run;
 }
 
+// The id the test game writes to run.sh.pid as it starts, which may be just after the answer;
+// 0 when it never does.
+long gamePidIn(const fs::path& folder) {
+  for (int i = 0; i < 500; ++i) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+      if (it->path().filename() != "run.sh.pid") continue;
+      long pid = 0;
+      std::ifstream(it->path()) >> pid;
+      if (pid > 0) return pid;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
 TEST(GamesCli, DetectionWithAndWithoutHome) {
   TempTree t;
   t.file("home/Projects/Duel/project.godot", "config/name=\"Duel\"\n");
@@ -71,7 +92,8 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   testing::BriselServer server(*binary);
   TempTree t;
   testing::writeZip(t / "home/Duel/build/duel-linux.zip",
-                    {ZipItem::executable("run.sh", "#!/bin/sh\npwd > \"$0.ran\"\n")});
+                    {ZipItem::executable("run.sh", "#!/bin/sh\npwd > \"$0.ran\"\necho $$ > \"$0.pid\"\n"
+                                                   "echo game output\nexec sleep 30\n")});
   std::string base = "HOME=" + quoted((t / "home").string()) + " BRISEL_SERVER_URL=" + quoted(server.base() + "/ ") +
                      " XDG_DATA_HOME=" + quoted((t / "data").string()) + " TMPDIR=" + quoted(t.folder("tmp").string());
 
@@ -89,13 +111,52 @@ TEST(GamesCli, PublishThenLaunchThroughTheCommandTable) {
   auto answer = nlohmann::ordered_json::parse(published.output.substr(published.output.find('{')));
   EXPECT_EQ(answer.dump(), R"({"ok":true,"message":"Published Duel for 1 platform(s).","published":["linux-x86_64"]})");
 
+  // Captured like out=$(brisel-cli invoke launch_game ...): the answer comes back while the game
+  // still runs, and the game's own output is not in it.
+  auto started = std::chrono::steady_clock::now();
   CliRun launched = cli(env, "launch_game", R"({"gameId":"duel","role":null,"hostIp":null})");
+  auto took = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(launched.exitCode, 0) << launched.output;
   EXPECT_NE(launched.output.find("\"Launching Duel (solo)\""), std::string::npos) << launched.output;
+  EXPECT_EQ(launched.output.find("game output"), std::string::npos) << launched.output;
+  EXPECT_LT(took, std::chrono::seconds(20));
+  long gamePid = gamePidIn(t / "data/brisel/games/duel");
+  ASSERT_GT(gamePid, 0);
+  EXPECT_EQ(::kill(static_cast<pid_t>(gamePid), 0), 0) << "the game should still be running";
+  ::kill(static_cast<pid_t>(gamePid), SIGKILL);
   bool ran = false;
   for (const auto& e : fs::recursive_directory_iterator(t / "data/brisel/games/duel"))
     ran = ran || e.path().filename() == "run.sh.ran";
   EXPECT_TRUE(ran);
+
+  // A first launch in the shell's session reports its progress as events before the answer.
+  std::string fresh = env + " XDG_DATA_HOME=" + quoted((t / "data2").string());
+  std::string line = fresh + " sh -c " + quoted("echo '{\"gameId\":\"duel\"}' | sed 's/^/launch_game /' | " +
+                                             std::string(BRISEL_CLI_PATH) + " session") + " 2>&1";
+  CliRun inSession;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) inSession.output.append(buffer.data(), n);
+  ::pclose(pipe);
+  std::vector<std::string> phases;
+  std::string sessionAnswer;
+  std::istringstream lines(inSession.output);
+  for (std::string l; std::getline(lines, l);) {
+    auto j = nlohmann::json::parse(l, nullptr, false);
+    if (j.is_discarded()) continue;
+    if (j.value("event", "") == "game-progress") {
+      auto payload = j["payload"].is_string() ? nlohmann::json::parse(j["payload"].get<std::string>()) : j["payload"];
+      phases.push_back(payload.value("phase", ""));
+    }
+    if (j.contains("answer")) sessionAnswer = j["answer"].dump();
+  }
+  EXPECT_EQ(sessionAnswer, "\"Launching Duel (solo)\"") << inSession.output;
+  ASSERT_GE(phases.size(), 2u) << inSession.output;
+  EXPECT_EQ(phases.front(), "download");
+  EXPECT_EQ(phases.back(), "unpack");
+  long secondPid = gamePidIn(t / "data2/brisel/games/duel");
+  ASSERT_GT(secondPid, 0);
+  ::kill(static_cast<pid_t>(secondPid), SIGKILL);
 }
 
 }  // namespace

@@ -14,8 +14,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -143,7 +147,16 @@ TEST_F(LaunchFromServer, InstallsOnceStartsReplacesAndStops) {
   EXPECT_EQ(stopGame("never-launched", registry), "No tracked game was running");
 }
 
-TEST_F(LaunchFromServer, AGameThatAlreadyEndedStillCountsAsStopped) {
+// True once `pid` is gone from /proc: reaped, not left behind as a zombie.
+bool reaped(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (!fs::exists("/proc/" + std::to_string(pid))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(LaunchFromServer, AGameThatEndsIsReapedAndForgotten) {
   LaunchContext ctx = context();
   // "join" uses join_args: "--exit" and the manifest's host address, trimmed.
   LaunchResult r = launchGame({"space-duel", "join", "bad;host"}, ctx);
@@ -152,9 +165,9 @@ TEST_F(LaunchFromServer, AGameThatAlreadyEndedStillCountsAsStopped) {
   auto lines = waitForLines(t / "record", 1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("|--exit 192.168.1.20"), std::string::npos) << lines[0];
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(registry.isRegistered("space-duel"));
-  EXPECT_EQ(stopGame("space-duel", registry), "Game stopped");
+  EXPECT_TRUE(reaped(pidOf(lines[0])));
+  EXPECT_FALSE(registry.isRegistered("space-duel"));
+  EXPECT_EQ(stopGame("space-duel", registry), "No tracked game was running");
 }
 
 TEST_F(LaunchFromServer, UnknownGameAndMissingPlatform) {
@@ -341,7 +354,7 @@ TEST(LaunchFailures, ArchivesThatEscapeOrLackTheLaunchFile) {
   {
     Fixture f;
     f.offer({ZipItem::file("run.sh", kLaunchProgram, 0644)});
-    EXPECT_EQ(f.launch().error, "Permission denied");
+    EXPECT_EQ(f.launch().error, "Launch file cannot be executed: " + (f.t / "data/games/duel/7/run.sh").string());
     EXPECT_FALSE(f.registry.isRegistered("duel"));
   }
 }
@@ -382,6 +395,175 @@ TEST(LaunchFailures, PackageAddressesAndTheInviteToken) {
     EXPECT_NE(req.query().find("invite=Tok_en42"), std::string::npos) << req.target;
   }
   EXPECT_EQ(requests.back().path(), "/pkg.zip");
+}
+
+// Reads its input, writes to both outputs, and records "pid|..." like the other programs.
+const char* kTalkingProgram =
+    "#!/bin/sh\n"
+    "if read line; then echo \"read: $line\"; else echo \"no input\"; fi\n"
+    "echo \"run $1 out\"\n"
+    "echo \"run $1 err\" >&2\n"
+    "echo \"$$|$(pwd)|$*\" >> \"$BRISEL_TEST_RECORD\"\n";
+
+TEST(LaunchOutput, AGameReadsNothingAndWritesTheLastRunToItsLog) {
+  Fixture f;
+  f.offer({ZipItem::executable("run.sh", kTalkingProgram)}, [](nlohmann::json& m) {
+    m["network"] = {{"launch_args", {"{game_id}"}}};
+  });
+  fs::path log = f.t / "data/games/duel/7.log";
+  for (std::size_t run = 1; run <= 2; ++run) {
+    ASSERT_TRUE(f.launch().message);
+    auto lines = waitForLines(f.t / "record", run);
+    ASSERT_EQ(lines.size(), run);
+    ASSERT_TRUE(reaped(pidOf(lines.back())));
+  }
+  // Only the second run: the log is emptied at each start.
+  EXPECT_EQ(readFile(log), "no input\nrun duel out\nrun duel err\n");
+}
+
+TEST(LaunchStop, AStopDuringATricklingDownloadCancelsTheLaunch) {
+  Fixture f;
+  std::string bytes = f.offer(kGoodPackage);
+  f.serve("/pkg.zip", net::testing::Reply::with(200, bytes).inPieces(16, std::chrono::milliseconds(50)));
+  // Stop once the first bytes have arrived, as a user would while the bar moves.
+  std::atomic<bool> arriving{false};
+  LaunchContext ctx{f.connection, f.registry, [&f] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+  ctx.progress = [&](std::string_view, std::uint64_t done, std::uint64_t) {
+    if (done > 0) arriving = true;
+  };
+  auto launching = std::async(std::launch::async, [&] { return launchGame({"duel", std::nullopt, std::nullopt}, ctx); });
+  for (int i = 0; i < 500 && !arriving; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(arriving);
+  EXPECT_EQ(stopGame("duel", f.registry), "Stopped the launch before the game started");
+  LaunchResult r = launching.get();
+  EXPECT_FALSE(r.message);
+  EXPECT_EQ(r.error, "The launch of Duel was stopped before the game started.");
+  EXPECT_FALSE(fs::exists(f.download()));
+  EXPECT_FALSE(f.installed());
+  EXPECT_FALSE(fs::exists(f.t / "record"));
+  EXPECT_FALSE(f.registry.isRegistered("duel"));
+  // A later launch is not affected by the earlier stop.
+  f.serve("/pkg.zip", net::testing::Reply::with(200, bytes));
+  EXPECT_EQ(f.launch().message, "Launching Duel (solo)");
+}
+
+TEST(LaunchProgress, AFirstLaunchReportsTheDownloadThenTheUnpacking) {
+  Fixture f;
+  std::string bytes = f.offer(kGoodPackage);
+  std::vector<std::string> reports;
+  LaunchContext ctx{f.connection, f.registry, [&f] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+  ctx.progress = [&](std::string_view phase, std::uint64_t done, std::uint64_t total) {
+    reports.push_back(std::string(phase) + " " + std::to_string(done) + "/" + std::to_string(total));
+  };
+  ASSERT_TRUE(launchGame({"duel", std::nullopt, std::nullopt}, ctx).message);
+  std::string size = std::to_string(bytes.size());
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front(), "download 0/" + size);
+  EXPECT_EQ(reports[reports.size() - 2], "download " + size + "/" + size);
+  EXPECT_EQ(reports.back(), "unpack 0/0");
+  // Installed now: a second launch neither downloads nor reports.
+  reports.clear();
+  ASSERT_TRUE(launchGame({"duel", std::nullopt, std::nullopt}, ctx).message);
+  EXPECT_TRUE(reports.empty());
+}
+
+// A test authority and a certificate for localhost, made with the openssl tool, and the HTTPS
+// helper serving the redirect chain. The launcher trusts the authority through BRISEL_CA_BUNDLE,
+// never by turning verification off.
+struct TlsRedirects {
+  TempTree& t;
+  FILE* pipe = nullptr;
+  int port = 0;
+  pid_t pid = 0;
+
+  TlsRedirects(TempTree& tree, const fs::path& package, int lastHop) : t(tree) {
+    std::string d = t.folder("tls").string();
+    std::string make =
+        "cd '" + d + "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key "
+        "-out ca.pem -days 1 -subj /CN=games-test-ca 2>/dev/null && openssl req -newkey ec -pkeyopt "
+        "ec_paramgen_curve:prime256v1 -nodes -keyout srv.key -out srv.csr -subj /CN=localhost 2>/dev/null && "
+        "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1' > ext && openssl x509 -req -in srv.csr -CA ca.pem "
+        "-CAkey ca.key -CAcreateserial -out srv.pem -days 1 -extfile ext 2>/dev/null";
+    if (std::system(make.c_str()) != 0) return;
+    std::string script = std::string(BRISEL_SOURCE_DIR) + "/native/tests/games/tls_redirect_server.py";
+    std::string run = "exec python3 '" + script + "' '" + d + "/srv.pem' '" + d + "/srv.key' '" + package.string() +
+                      "' '" + d + "/log' " + std::to_string(lastHop);
+    pipe = ::popen(run.c_str(), "r");
+    long id = 0;
+    if (pipe && std::fscanf(pipe, "%d %ld", &port, &id) == 2) pid = static_cast<pid_t>(id);
+    ::setenv("BRISEL_CA_BUNDLE", (d + "/ca.pem").c_str(), 1);
+  }
+  ~TlsRedirects() {
+    ::unsetenv("BRISEL_CA_BUNDLE");
+    if (pid > 0) ::kill(pid, SIGTERM);
+    if (pipe) ::pclose(pipe);
+  }
+  bool ready() const { return port > 0 && pid > 0; }
+  std::string address(const std::string& path) const { return "https://localhost:" + std::to_string(port) + path; }
+  std::vector<std::string> log() const {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(t / "tls/log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST(LaunchRedirects, HttpsRedirectsAreFollowedWithoutTheInviteAndOnlyFiveTimes) {
+  struct Case {
+    const char* name;
+    int lastHop;  // the helper's /hop1 ... /hop{lastHop} chain before /pkg.zip
+    const char* error;  // empty: the launch succeeds
+  };
+  // The Brisel server's redirect to /hop1 counts too: 1 + lastHop redirects.
+  const Case cases[] = {
+      {"five redirects", 4, ""},
+      {"six redirects", 5, "Could not download Duel. The package address redirects more than 5 times."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    std::string bytes = f.offer(kGoodPackage);
+    std::ofstream(f.t / "pkg.zip", std::ios::binary) << bytes;
+    TlsRedirects tls(f.t, f.t / "pkg.zip", c.lastHop);
+    if (!tls.ready()) GTEST_SKIP() << "openssl or python3 could not start a loopback HTTPS server here";
+    net::ServerConnection invited(f.http, [&] { return f.server.base(); }, "Tok_en42");
+    net::testing::Reply redirect = net::testing::Reply::with(302);
+    redirect.headers.emplace_back("Location", tls.address("/hop1"));
+    f.serve("/pkg.zip", redirect);
+    LaunchContext ctx{invited, f.registry, [&] { return f.t / "data/games"; }, f.t.folder("tmp"), "linux-x86_64"};
+    LaunchResult r = launchGame({"duel", std::nullopt, std::nullopt}, ctx);
+    if (*c.error) {
+      EXPECT_EQ(r.error, c.error);
+      EXPECT_FALSE(fs::exists(f.download()));
+      EXPECT_FALSE(f.installed());
+      EXPECT_EQ(tls.log().size(), 5u);
+    } else {
+      EXPECT_EQ(r.message, "Launching Duel (solo)") << r.error;
+      EXPECT_TRUE(f.installed());
+      // The other host never sees the token, neither as header nor as query parameter.
+      EXPECT_EQ(tls.log(), (std::vector<std::string>{"/hop1||False", "/hop2||False", "/hop3||False", "/hop4||False",
+                                                      "/pkg.zip||False"}));
+    }
+    // The Brisel server got the token with its own request.
+    bool invitedOnServer = false;
+    for (const auto& req : f.server.requests())
+      if (req.path() == "/pkg.zip") {
+        auto h = req.headers.find("x-brisel-invite");
+        invitedOnServer = h != req.headers.end() && h->second == "Tok_en42";
+      }
+    EXPECT_TRUE(invitedOnServer);
+  }
+}
+
+TEST(LaunchRedirects, ARedirectToPlainHttpIsRefused) {
+  Fixture f;
+  f.offer(kGoodPackage);
+  net::testing::Reply redirect = net::testing::Reply::with(301);
+  redirect.headers.emplace_back("Location", f.server.base() + "/elsewhere.zip");
+  f.serve("/pkg.zip", redirect);
+  EXPECT_EQ(f.launch().error, "Could not download Duel. The package address redirects to \"" + f.server.base() +
+                                  "/elsewhere.zip\", which is not an https:// address.");
+  EXPECT_FALSE(fs::exists(f.download()));
 }
 
 }  // namespace

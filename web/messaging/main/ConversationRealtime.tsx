@@ -16,6 +16,7 @@ import '../../realtime/ui/realtime.css';
 import type { MessagingSession } from '../messagingSession';
 import { RemoteScreenButton, ScreenBand, ScreenInvitation } from './ConversationScreen';
 import type { RealtimeWindow } from './useRealtimeWindow';
+import { GamesButton } from '../../games/GamesLayer';
 
 /** The banners of a ringing call and a screen invitation, above the conversation. */
 export function RealtimeBanners({ realtime }: { realtime: RealtimeWindow }) {
@@ -48,6 +49,7 @@ export function ConversationActions({ realtime, session, friend }: { realtime: R
     <div className="conversation__actions">
       <CallButton phase={snapshot.voice.phase} onCall={() => void startCall(controller.voice, voiceSettingsOf(windowSettings().get()), name, showRealtimeToast)} />
       <RemoteScreenButton realtime={realtime} friendName={name} />
+      <GamesButton window={realtime.games} friend={friend} />
       <FriendOptionsDialog me={session.me} friend={friend.name} friendName={name} leader={leader} friendRecord={friend} />
     </div>
   );

@@ -22,6 +22,9 @@ import { ConversationPane } from './ConversationPane';
 import { FriendColumn } from './FriendColumn';
 import { useRealtimeWindow } from './useRealtimeWindow';
 import './main.css';
+import { GamesLayer } from '../../games/GamesLayer';
+import { openImportDialog } from '../../games/gamesWindow';
+import { loadIdentity } from '../identity/identity';
 
 const api = new MessagingApi();
 
@@ -63,6 +66,8 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
     };
   }, [settingsStore]);
   const realtime = useRealtimeWindow(session);
+  // Game import is for developer identities only.
+  const [developer] = useState(() => loadIdentity(pageStore)?.role === 'developer');
 
   // The update check: at once and every 300 s while this screen is shown.
   const [updates] = useState(() => createPageUpdateFlow(settingsStore));
@@ -86,12 +91,14 @@ export function MainScreen({ me, onSignOut }: { me: string; onSignOut(): void })
           updateStatus: update.status,
           onUpdate: () => void updates.install(),
           onReleaseNotes: () => setReleaseNotesOpen(true),
+          ...(developer ? { onImportGame: openImportDialog } : {}),
         }}
       />
       <ConversationPane session={session} clock24={settings.clock24} realtime={realtime} />
       <NetworkDialogs session={session} />
       <UpdatingDialog flow={updates} />
       <ReleaseNotesDialog open={releaseNotesOpen} onOpenChange={setReleaseNotesOpen} request={serverRequest} />
+      {realtime && <GamesLayer window={realtime.games} controller={realtime.controller} />}
     </div>
   );
 }

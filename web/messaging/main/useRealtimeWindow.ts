@@ -1,5 +1,7 @@
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { createFilesWindow, type FilesWindow } from '../../files/filesWindow';
+import { createGamesWindow, type GamesWindow } from '../../games/gamesWindow';
 import { remoteControlInputBatch } from '../../bridge/remoteInput';
 import { serverControlNet } from '../../realtime/control/controlNet';
 import { RemoteControl } from '../../realtime/control/remoteControl';
@@ -23,6 +25,8 @@ export interface RealtimeWindow {
   readonly leader: CallLeaderWatch;
   /** The open room's file share, whose one poll also brings the call leader. */
   readonly files: FilesWindow;
+  /** The game dialogs: invitations travel through the controller. */
+  readonly games: GamesWindow;
 }
 
 /**
@@ -32,6 +36,7 @@ export interface RealtimeWindow {
  */
 export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | null {
   const [parts, setParts] = useState<RealtimeWindow | null>(null);
+  const queryClient = useQueryClient();
   useEffect(() => {
     const made: ScreenShare[] = [];
     const controller = new RealtimeController({
@@ -72,12 +77,14 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
     const stopFollowingRoom = session.subscribeConversation(followRoom);
     followRoom();
     files.start();
+    const games = createGamesWindow(controller, () => session.snapshot().friends, queryClient);
+    games.start();
     follower.start();
     // The microphone and speaker follow the Sound tab, also during a call.
     const settings = windowSettings();
     controller.voice.applySettings(voiceSettingsOf(settings.get()));
     const stopFollowingSettings = settings.subscribe((next) => controller.voice.applySettings(voiceSettingsOf(next)));
-    setParts({ controller, screen, control, leader, files });
+    setParts({ controller, screen, control, leader, files, games });
     return () => {
       window.removeEventListener('pagehide', releaseOnUnload);
       control.dispose();
@@ -87,8 +94,9 @@ export function useRealtimeWindow(session: MessagingSession): RealtimeWindow | n
       follower.stop();
       leader.stop();
       files.dispose();
+      games.dispose();
       controller.dispose();
     };
-  }, [session]);
+  }, [session, queryClient]);
   return parts;
 }

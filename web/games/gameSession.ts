@@ -1,0 +1,147 @@
+import { shownName, type Friend } from '../messaging/api/types';
+import { launchStep, type LaunchPorts } from './launchStep';
+import { isTailnetAddress } from '../network/tailscaleSetup';
+
+export interface SentInvitation {
+  readonly gameId: string;
+  readonly game: string;
+  readonly friend: string;
+}
+
+export type PlayedGame = SentInvitation;
+
+export interface ReceivedInvitation {
+  readonly from: string;
+  readonly gameId: string;
+  readonly game: string;
+}
+
+/** The invitation messages of the realtime controller. */
+export interface GameSignals {
+  inviteGame(gameId: string, game: string): void;
+  acceptGame(): void;
+  rejectGame(): void;
+  /** The friend the controller currently talks with ("" when none). */
+  currentPeer(): string;
+}
+
+export interface GameSessionPorts extends LaunchPorts {
+  stop(gameId: string): Promise<string>;
+  openTailscaleSetup(friend: Friend): void;
+  signals: GameSignals;
+  /** The friend list, to find an inviter's address. */
+  friends(): readonly Friend[];
+}
+
+export interface GameSessionState {
+  /** The friend the Games dialog is open for, or null when closed. */
+  readonly gamesFor: Friend | null;
+  readonly sent: SentInvitation | null;
+  readonly played: PlayedGame | null;
+}
+
+const CLOSED: GameSessionState = { gamesFor: null, sent: null, played: null };
+
+/** The window's game state: the Games dialog, the sent invitation, the game being played. */
+export class GameSession {
+  private state: GameSessionState = CLOSED;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(private readonly ports: GameSessionPorts) {}
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+
+  snapshot = (): GameSessionState => this.state;
+
+  /** The "Games" button: only for a friend who can be reached over the Tailnet. */
+  openGames(friend: Friend): void {
+    if (!isTailnetAddress(friend.ip)) {
+      this.ports.openTailscaleSetup(friend);
+      this.ports.toast(`Set up Tailscale with @${friend.name} first. Brisel will use the 100.x IP automatically after that.`);
+      return;
+    }
+    this.set({ gamesFor: friend });
+  }
+
+  closeGames(): void {
+    this.set({ gamesFor: null });
+  }
+
+  invite(friend: Friend, gameId: string, game: string): void {
+    if (!isTailnetAddress(friend.ip)) {
+      this.set({ gamesFor: null });
+      this.ports.openTailscaleSetup(friend);
+      this.ports.toast(`@${friend.name} is not on your Tailnet yet. Finish the setup, then invite them again.`);
+      return;
+    }
+    this.ports.signals.inviteGame(gameId, game);
+    this.set({ gamesFor: null, sent: { gameId, game, friend: shownName(friend) } });
+  }
+
+  /** "Close" of the "Invite sent" dialog. */
+  forgetSent(): void {
+    this.set({ sent: null });
+  }
+
+  /** "Launch game" of the "Invite sent" dialog: the host starts without waiting for the answer. */
+  async launchSent(): Promise<void> {
+    const sent = this.state.sent;
+    if (!sent) return;
+    this.set({ sent: null });
+    if (await launchStep(this.ports, sent.gameId, sent.game, 'host')) this.set({ played: sent });
+  }
+
+  /** "game-accept" arrived from the invited friend. */
+  async accepted(gameId: string, game: string): Promise<void> {
+    this.set({ sent: null });
+    if (this.state.played?.gameId === gameId) return;
+    const friend = this.ports.signals.currentPeer() || 'friend';
+    if (await launchStep(this.ports, gameId, game, 'host')) this.set({ played: { gameId, game, friend } });
+  }
+
+  /** "game-reject" arrived: the invitation is over and a started game stops. */
+  async declined(): Promise<void> {
+    const played = this.state.played;
+    this.set({ sent: null, played: null });
+    if (!played) return;
+    try {
+      await this.ports.stop(played.gameId);
+    } catch (reason) {
+      const text = reason instanceof Error ? reason.message : '';
+      this.ports.toast(text || "Couldn't stop declined game.", 'error');
+    }
+  }
+
+  /** "Play" on a received invitation: join the inviter's game at the inviter's Tailnet address. */
+  async play(invitation: ReceivedInvitation): Promise<void> {
+    const sender = this.ports.friends().find((f) => f.name === invitation.from) ?? { name: invitation.from };
+    if (!isTailnetAddress(sender.ip)) {
+      this.ports.openTailscaleSetup(sender);
+      this.ports.toast(`@${invitation.from} does not have a Tailnet IP in Brisel yet. Finish Tailscale setup, then try again.`);
+      return;
+    }
+    const ok = await launchStep(this.ports, invitation.gameId, invitation.game, 'join', sender.ip);
+    if (!ok) {
+      this.ports.signals.rejectGame();
+      return;
+    }
+    this.ports.signals.acceptGame();
+    this.set({ played: { gameId: invitation.gameId, game: invitation.game, friend: invitation.from } });
+  }
+
+  /** "Decline", or the "Game invite" dialog closed any other way. */
+  decline(): void {
+    this.ports.signals.rejectGame();
+  }
+
+  private set(change: Partial<GameSessionState>): void {
+    this.state = { ...this.state, ...change };
+    for (const listener of this.listeners) listener();
+  }
+}
+
