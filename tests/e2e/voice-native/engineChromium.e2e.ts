@@ -223,25 +223,33 @@ test('settings changed during a call reach the running call: a new microphone is
     }, session.named('voice://sdp')[0]!.sdp as string);
     await session.invoke('voice_set_remote_sdp', { sdp: answer, sdpType: 'answer' });
     expect(await exchangeCandidates(session, tab)).toBe('connected');
-    await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000 }).toBeGreaterThan(0.05);
+    await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000 }).toBeGreaterThan(0.01);
 
-    // Each step: the settings, then what the friend must hear from then on.
-    const steps: Array<{ what: string; prefs: Record<string, unknown>; heard: 'silence' | 'sine' }> = [
+    // Each step: the settings, then what the friend must hear from then on. The noise
+    // suppression takes a steady sine for noise: processed, the friend hears it near 0.05,
+    // unprocessed above 0.5 (measured here), so a switch that did not reach the running
+    // processing shows.
+    const RAW = { ...PREFS, noiseSuppression: false, voiceIsolation: false, echoCancellation: false };
+    const steps: Array<{ what: string; prefs: Record<string, unknown>; heard: 'silence' | 'raw sine' | 'processed sine' }> = [
       { what: 'the silent microphone by id', prefs: { ...PREFS, micDeviceId: 'hush.monitor' }, heard: 'silence' },
-      { what: 'the sine microphone by label', prefs: { ...PREFS, micDeviceLabel: 'Monitor of Mouth' }, heard: 'sine' },
-      { what: 'auto gain on, echo cancellation off', prefs: { ...PREFS, micDeviceLabel: 'Monitor of Mouth', autoGain: true, echoCancellation: false }, heard: 'sine' },
-      { what: 'all processing off on the silent microphone', prefs: { ...PREFS, micDeviceId: 'hush.monitor', noiseSuppression: false, voiceIsolation: false, echoCancellation: false }, heard: 'silence' },
+      { what: 'the sine microphone by label, processing off', prefs: { ...RAW, micDeviceLabel: 'Monitor of Mouth' }, heard: 'raw sine' },
+      { what: 'processing back on', prefs: { ...PREFS, micDeviceLabel: 'Monitor of Mouth' }, heard: 'processed sine' },
+      { what: 'the silent microphone, processing off', prefs: { ...RAW, micDeviceId: 'hush.monitor' }, heard: 'silence' },
     ];
     for (const step of steps) {
       expect(await session.invoke('voice_set_prefs', step.prefs), step.what).toBe('voice settings applied');
       const from = session.events.length;
       const micLevels = () => session.events.slice(from).filter((e) => e.event === 'voice://level').map((e) => e.payload.mic as number);
+      const friendLevel = async () => (await inboundAudio(tab)).level;
       if (step.heard === 'silence') {
-        await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000, message: step.what }).toBeLessThan(0.001);
-        await session.until(() => (micLevels().slice(-3).length === 3 && micLevels().slice(-3).every((l) => l === 0) ? true : undefined), 5_000, `"Mic" at 0 after ${step.what}`);
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeLessThan(0.001);
+        await session.until(() => (micLevels().length >= 3 && micLevels().slice(-3).every((l) => l === 0) ? true : undefined), 5_000, `"Mic" at 0 after ${step.what}`);
+      } else if (step.heard === 'raw sine') {
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeGreaterThan(0.3);
+        await session.until(() => micLevels().find((l) => l > 0.9), 5_000, `"Mic" above 0.9 after ${step.what}`);
       } else {
-        await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000, message: step.what }).toBeGreaterThan(0.05);
-        await session.until(() => micLevels().find((l) => l > 0.1), 5_000, `"Mic" above 0.1 after ${step.what}`);
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeLessThan(0.1);
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeGreaterThan(0.01);
       }
       // One microphone stream at a time: the old branch let go of its device.
       expect(clientStreams('source-outputs'), step.what).toHaveLength(1);
