@@ -18,8 +18,6 @@ struct VoicePrefs {
 
   // Voice isolation is the strongest noise suppression; either one turns suppression on.
   bool suppressesNoise() const { return noiseSuppression || voiceIsolation; }
-
-  bool operator==(const VoicePrefs&) const = default;
 };
 
 }  // namespace brisel::voice
