@@ -207,12 +207,7 @@ test('Chromium offers, the engine answers: audio both ways, closing the session 
   await tab.context().close();
 });
 
-// Skipped until the engine swaps its microphone during a call: GStreamer 1.22's webrtcdsp reads
-// its switches and pulsesrc its device only when they start, so today both wait for the next
-// call. A swap of the microphone branch was tried: with the system's or the speaker's clock the
-// friend's audio lagged on the speaker by up to 1.7 s (tools/bench/native_voice), and keeping the
-// microphone's clock through a pause and restart silenced the call after the third swap.
-test.fixme('settings changed during a call reach the running call: a new microphone is heard at once, the processing switches swap in place, the connection stays', async () => {
+test('settings changed during a call reach the running call: a new microphone is heard at once, the processing switches swap in place, the connection stays', async () => {
   // A second microphone that hears nothing: the monitor of a null sink no sine plays into.
   const hushModule = pulse.pactl('load-module', 'module-null-sink', 'sink_name=hush', 'sink_properties=device.description=Hush').trim();
   try {
