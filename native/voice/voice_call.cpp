@@ -169,18 +169,15 @@ std::string quoted(const std::string& text) {
 Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vector<std::string>& stunServers)
     : events_(std::move(events)), muted_(muted) {
   ensureGstreamer();
-  std::optional<std::string> mic = findAudioDevice(DeviceKind::Microphone, prefs.micDeviceId, prefs.micDeviceLabel);
   std::optional<std::string> speaker = findAudioDevice(DeviceKind::Speaker, prefs.speakerDeviceId, prefs.speakerDeviceLabel);
   // webrtcdsp finds its echo probe by name, process-wide: one name per call.
-  std::string probe = "brisel-voice-probe-" + std::to_string(++callNumber);
+  probe_ = "brisel-voice-probe-" + std::to_string(++callNumber);
   std::string description =
       // The jitter buffer's default of 200 ms would be most of the mouth-to-ear time; browsers
       // hold tens of milliseconds, and Opus conceals the odd late packet.
       "webrtcbin name=webrtc bundle-policy=max-bundle latency=60 "
-      "pulsesrc name=mic buffer-time=40000 latency-time=10000" + (mic ? " device=" + quoted(*mic) : std::string()) +
-      " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
-      " ! webrtcdsp name=dsp probe=" + probe + " delay-agnostic=true"
-      " ! volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
+      // The microphone branch (device and processing) is a bin of its own, linked to "mute".
+      "volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
       // webrtcbin holds its input until the call is negotiated; the meter must move meanwhile.
       " ! queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=100000000"
       " ! audioconvert ! opusenc bitrate=32000 frame-size=10 ! rtpopuspay pt=111"
@@ -189,7 +186,7 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       // microphone's processing looks for it and the friend's audio joins a running output.
       "audiotestsrc is-live=true wave=silence samplesperbuffer=480 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
       " ! audiomixer name=mix latency=10000000 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
-      " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe +
+      " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe_ +
       " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false" +
       (speaker ? " device=" + quoted(*speaker) : std::string());
   GError* error = nullptr;
@@ -203,10 +200,17 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
   }
   webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "webrtc");
   mute_ = gst_bin_get_by_name(GST_BIN(pipeline_), "mute");
-  dsp_ = gst_bin_get_by_name(GST_BIN(pipeline_), "dsp");
   mixer_ = gst_bin_get_by_name(GST_BIN(pipeline_), "mix");
   g_object_set(mute_, "mute", muted ? TRUE : FALSE, nullptr);
-  applyPrefs(prefs);
+  try {
+    microphone_ = makeMicrophone(prefs);
+  } catch (const VoiceError&) {
+    for (GstElement* element : {webrtc_, mute_, mixer_}) gst_object_unref(element);
+    gst_object_unref(pipeline_);
+    throw;
+  }
+  gst_bin_add(GST_BIN(pipeline_), microphone_);
+  gst_element_link(microphone_, mute_);
   if (!stunServers.empty()) g_object_set(webrtc_, "stun-server", stunServers.front().c_str(), nullptr);
   if (onlyLoopback()) {
     GstWebRTCICE* ice = nullptr;
@@ -231,7 +235,7 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
     gst_object_unref(bus);
     stopping_ = true;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
-    for (GstElement* element : {webrtc_, mute_, dsp_, mixer_}) gst_object_unref(element);
+    for (GstElement* element : {webrtc_, mute_, mixer_}) gst_object_unref(element);
     gst_object_unref(pipeline_);
     throw VoiceError(text);
   }
@@ -242,7 +246,7 @@ Call::~Call() {
   stopping_ = true;
   gst_element_set_state(pipeline_, GST_STATE_NULL);
   if (busThread_.joinable()) busThread_.join();
-  for (GstElement* element : {webrtc_, mute_, dsp_, mixer_}) gst_object_unref(element);
+  for (GstElement* element : {webrtc_, mute_, mixer_}) gst_object_unref(element);
   gst_object_unref(pipeline_);
 }
 
@@ -358,10 +362,50 @@ void Call::setMuted(bool muted) {
   g_object_set(mute_, "mute", muted ? TRUE : FALSE, nullptr);
 }
 
-void Call::applyPrefs(const VoicePrefs& prefs) {
-  gst_util_set_object_arg(G_OBJECT(dsp_), "noise-suppression-level", prefs.voiceIsolation ? "very-high" : "moderate");
-  g_object_set(dsp_, "noise-suppression", prefs.suppressesNoise() ? TRUE : FALSE, "echo-cancel",
+GstElement* Call::makeMicrophone(const VoicePrefs& prefs) const {
+  std::optional<std::string> mic = findAudioDevice(DeviceKind::Microphone, prefs.micDeviceId, prefs.micDeviceLabel);
+  std::string description =
+      "pulsesrc name=mic buffer-time=40000 latency-time=10000" + (mic ? " device=" + quoted(*mic) : std::string()) +
+      " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
+      " ! webrtcdsp name=dsp probe=" + probe_ + " delay-agnostic=true";
+  GError* error = nullptr;
+  GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+  if (error || !bin) {
+    std::string text = std::string("The microphone could not be prepared: ") + (error ? error->message : "unknown error") + ".";
+    g_clear_error(&error);
+    if (bin) gst_object_unref(bin);
+    throw VoiceError(text);
+  }
+  gst_object_set_name(GST_OBJECT(bin), "microphone");
+  // webrtcdsp reads its switches when it starts: they are set before the bin joins the call.
+  GstElement* dsp = gst_bin_get_by_name(GST_BIN(bin), "dsp");
+  gst_util_set_object_arg(G_OBJECT(dsp), "noise-suppression-level", prefs.voiceIsolation ? "very-high" : "moderate");
+  g_object_set(dsp, "noise-suppression", prefs.suppressesNoise() ? TRUE : FALSE, "echo-cancel",
                prefs.echoCancellation ? TRUE : FALSE, "gain-control", prefs.autoGain ? TRUE : FALSE, nullptr);
+  gst_object_unref(dsp);
+  return bin;
+}
+
+void Call::applyPrefs(const VoicePrefs& prefs) {
+  // A new device or new processing switches take a new microphone branch; the connection, the
+  // encoder and the speaker stay. The microphone is the pipeline's clock (the audio server's
+  // pace keeps the friend's audio even on the speaker; the system's or the speaker's clock let
+  // it lag by up to 1.7 s), so the call pauses for the swap and restarts on the new one's clock.
+  GstElement* fresh = makeMicrophone(prefs);
+  std::lock_guard lock(microphoneMutex_);
+  GstElement* old = microphone_;
+  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+  gst_element_set_state(old, GST_STATE_NULL);
+  gst_element_unlink(old, mute_);
+  gst_bin_remove(GST_BIN(pipeline_), old);
+  gst_bin_add(GST_BIN(pipeline_), fresh);
+  microphone_ = fresh;
+  if (!gst_element_link(fresh, mute_)) {
+    fail("The microphone could not be switched.");
+    return;
+  }
+  gst_pipeline_auto_clock(GST_PIPELINE(pipeline_));
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) fail("The microphone could not be switched.");
 }
 
 void Call::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {

@@ -31,6 +31,8 @@ class Call {
   void setRemoteAnswer(const std::string& sdp);
   void addRemoteCandidate(const std::string& candidateJson);
   void setMuted(bool muted);
+  // Swaps the microphone branch in place (device and processing) during the call. Throws
+  // VoiceError when the new branch cannot be made; the old one then keeps running.
   void applyPrefs(const VoicePrefs& prefs);
 
  private:
@@ -45,12 +47,16 @@ class Call {
   void report(const std::string& state);
   void watchBus();
   void emit(std::string name, std::string payload);
+  // pulsesrc on the chosen device → webrtcdsp with the switches, in a bin with one source pad.
+  GstElement* makeMicrophone(const VoicePrefs& prefs) const;
 
   EventSink events_;
   GstElement* pipeline_ = nullptr;
   GstElement* webrtc_ = nullptr;
   GstElement* mute_ = nullptr;
-  GstElement* dsp_ = nullptr;
+  GstElement* microphone_ = nullptr;  // owned by pipeline_
+  std::mutex microphoneMutex_;        // one swap at a time
+  std::string probe_;
   GstElement* mixer_ = nullptr;
   std::atomic<bool> muted_;
   std::atomic<bool> stopping_{false};

@@ -10,8 +10,11 @@ VoiceEngine::~VoiceEngine() { hangup(); }
 
 void VoiceEngine::setPrefs(const VoicePrefs& prefs) {
   std::lock_guard lock(mutex_);
+  // The page sends the settings again on unrelated changes: an unchanged set keeps the
+  // microphone as it is, without the short gap of a swap.
+  bool changed = !(prefs == prefs_);
   prefs_ = prefs;
-  if (call_) call_->applyPrefs(prefs);
+  if (call_ && changed) call_->applyPrefs(prefs);
   // The settings come before every call: the one-time start-up is paid here, not while the
   // friend waits for the offer.
   ensureGstreamer();

@@ -32,7 +32,7 @@ class VoiceEngine {
   VoiceEngine(const VoiceEngine&) = delete;
   VoiceEngine& operator=(const VoiceEngine&) = delete;
 
-  // Kept for the next call; a running call takes the processing switches at once.
+  // Kept for the next call; a running call takes the devices and processing switches at once.
   void setPrefs(const VoicePrefs& prefs);
   // Starts a call that makes the offer ("voice://sdp" with type "offer"). A running call is
   // hung up first. `stunServers` as "stun://host:port"; empty: host candidates only.

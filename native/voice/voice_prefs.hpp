@@ -18,6 +18,8 @@ struct VoicePrefs {
 
   // Voice isolation is the strongest noise suppression; either one turns suppression on.
   bool suppressesNoise() const { return noiseSuppression || voiceIsolation; }
+
+  bool operator==(const VoicePrefs&) const = default;
 };
 
 }  // namespace brisel::voice

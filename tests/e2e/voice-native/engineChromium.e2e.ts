@@ -207,6 +207,64 @@ test('Chromium offers, the engine answers: audio both ways, closing the session 
   await tab.context().close();
 });
 
+test('settings changed during a call reach the running call: a new microphone is heard at once, the processing switches swap in place, the connection stays', async () => {
+  // A second microphone that hears nothing: the monitor of a null sink no sine plays into.
+  const hushModule = pulse.pactl('load-module', 'module-null-sink', 'sink_name=hush', 'sink_properties=device.description=Hush').trim();
+  try {
+    const session = engine();
+    await session.invoke('voice_set_prefs', PREFS);
+    await session.invoke('voice_start_offer', { stun: true });
+    const tab = await friend();
+    const answer = await tab.evaluate(async (sdp) => {
+      const pc = (window as unknown as { pc: RTCPeerConnection }).pc;
+      await pc.setRemoteDescription({ type: 'offer', sdp });
+      await pc.setLocalDescription(await pc.createAnswer());
+      return pc.localDescription!.sdp;
+    }, session.named('voice://sdp')[0]!.sdp as string);
+    await session.invoke('voice_set_remote_sdp', { sdp: answer, sdpType: 'answer' });
+    expect(await exchangeCandidates(session, tab)).toBe('connected');
+    await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000 }).toBeGreaterThan(0.01);
+
+    // Each step: the settings, then what the friend must hear from then on. The noise
+    // suppression takes a steady sine for noise: processed, the friend hears it near 0.05,
+    // unprocessed above 0.5 (measured here), so a switch that did not reach the running
+    // processing shows.
+    const RAW = { ...PREFS, noiseSuppression: false, voiceIsolation: false, echoCancellation: false };
+    const steps: Array<{ what: string; prefs: Record<string, unknown>; heard: 'silence' | 'raw sine' | 'processed sine' }> = [
+      { what: 'the silent microphone by id', prefs: { ...PREFS, micDeviceId: 'hush.monitor' }, heard: 'silence' },
+      { what: 'the sine microphone by label, processing off', prefs: { ...RAW, micDeviceLabel: 'Monitor of Mouth' }, heard: 'raw sine' },
+      { what: 'processing back on', prefs: { ...PREFS, micDeviceLabel: 'Monitor of Mouth' }, heard: 'processed sine' },
+      { what: 'the silent microphone, processing off', prefs: { ...RAW, micDeviceId: 'hush.monitor' }, heard: 'silence' },
+    ];
+    for (const step of steps) {
+      expect(await session.invoke('voice_set_prefs', step.prefs), step.what).toBe('voice settings applied');
+      const from = session.events.length;
+      const micLevels = () => session.events.slice(from).filter((e) => e.event === 'voice://level').map((e) => e.payload.mic as number);
+      const friendLevel = async () => (await inboundAudio(tab)).level;
+      if (step.heard === 'silence') {
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeLessThan(0.001);
+        await session.until(() => (micLevels().length >= 3 && micLevels().slice(-3).every((l) => l === 0) ? true : undefined), 5_000, `"Mic" at 0 after ${step.what}`);
+      } else if (step.heard === 'raw sine') {
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeGreaterThan(0.3);
+        await session.until(() => micLevels().find((l) => l > 0.9), 5_000, `"Mic" above 0.9 after ${step.what}`);
+      } else {
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeLessThan(0.1);
+        await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeGreaterThan(0.01);
+      }
+      // One microphone stream at a time: the old branch let go of its device.
+      expect(clientStreams('source-outputs'), step.what).toHaveLength(1);
+    }
+    expect(await connectionState(tab)).toBe('connected');
+    expect(session.named('voice://state').map((s) => s.state)).not.toContain('failed');
+    const bytes = (await inboundAudio(tab)).bytes;
+    await expect.poll(async () => (await inboundAudio(tab)).bytes, { timeout: 10_000 }).toBeGreaterThan(bytes + 1000);
+    await session.invoke('voice_hangup');
+    await tab.context().close();
+  } finally {
+    pulse.pactl('unload-module', hushModule);
+  }
+});
+
 test('an offer the engine cannot take fails the call with a clear text', async () => {
   const videoOnly = 'v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 0.0.0.0\r\na=mid:0\r\na=sendrecv\r\na=rtpmap:96 VP8/90000\r\n';
   const cases: Array<[string, string, RegExp]> = [
