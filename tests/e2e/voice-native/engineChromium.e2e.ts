@@ -140,7 +140,9 @@ async function expectAudioBothWays(session: EngineSession, tab: Page): Promise<v
   await expect.poll(() => connectionState(tab), { timeout: 10_000 }).toBe('connected');
   const first = (await expect.poll(async () => (await inboundAudio(tab)).bytes, { timeout: 10_000 }).toBeGreaterThan(0), await inboundAudio(tab)).bytes;
   await expect.poll(async () => (await inboundAudio(tab)).bytes, { timeout: 10_000 }).toBeGreaterThan(first + 1000);
-  await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000 }).toBeGreaterThan(0.05);
+  // Silence arrives below 0.001; the noise suppression takes the test's steady sine for noise and
+  // lets 0.03-0.06 of it through, so the bar sits well above silence and below that.
+  await expect.poll(async () => (await inboundAudio(tab)).level, { timeout: 10_000 }).toBeGreaterThan(0.01);
   // Chromium's fake microphone beeps once a second; the engine's "Incoming" meter must see it.
   await session.until(() => session.named('voice://level').find((l) => (l.incoming as number) > 0.1), 10_000, '"Incoming" level above 0.1');
 }
