@@ -125,7 +125,7 @@ std::vector<Option> options() {
         {"--control-mailbox-length", "BRISEL_SERVER_CONTROL_MAILBOX_LENGTH",
          "control events kept per mailbox (1024)",
          [](Config& c, const std::string& v) { c.control_mailbox_length = std::stoul(v); }},
-        {"--control-max-age", "BRISEL_SERVER_CONTROL_MAX_AGE", "seconds a control event is kept (30)",
+        {"--control-max-age", "BRISEL_SERVER_CONTROL_MAX_AGE", "seconds a control event is kept (3)",
          [](Config& c, const std::string& v) { c.control_max_age = parse_seconds(v); }},
         {"--frame-max-age", "BRISEL_SERVER_FRAME_MAX_AGE", "seconds a screen frame is served (30)",
          [](Config& c, const std::string& v) { c.frame_max_age = parse_seconds(v); }},

@@ -28,7 +28,9 @@ struct Config {
     std::size_t signal_mailbox_length = 256;
     double signal_max_age = 600;                  // seconds
     std::size_t control_mailbox_length = 1024;
-    double control_max_age = 30;                  // seconds
+    // A sharing side that starts injecting reads its mailbox from the start: events kept longer than
+    // the fallback lane's polling needs would replay an ended session's clicks and keys.
+    double control_max_age = 3;                   // seconds
     double frame_max_age = 30;                    // seconds
     double typing_lapse = 6;                      // seconds a typing mark lasts unless renewed
     std::uint64_t max_ws_message = 64u << 10;

@@ -50,6 +50,21 @@ TEST_F(ControlTest, PostedEventsAreStampedAndReadAfterACursor) {
               "That user is not part of this conversation.");
 }
 
+// Injecting starts reading a mailbox from the start, so an ended session's events must not outlive
+// the few seconds the polling lane needs: kept, they would be injected again on the next grant.
+TEST_F(ControlTest, EventsAreGoneAfterAFewSecondsByDefault) {
+    post("/control/" + room + "/alice", {{"from", "bob"}, {"events", {move_event(0.1)}}});
+    auto posted = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch("/control/" + room + "/alice?after=0").json_body()["events"].size(), 1u);
+    while (!fetch("/control/" + room + "/alice?after=0").json_body()["events"].empty() &&
+           std::chrono::steady_clock::now() - posted < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto kept = std::chrono::steady_clock::now() - posted;
+    EXPECT_GE(kept, std::chrono::milliseconds(2500));
+    EXPECT_LE(kept, std::chrono::milliseconds(5000));
+    EXPECT_EQ(fetch("/control/" + room + "/alice?after=0").json_body()["last_id"], 1);
+}
+
 TEST_F(ControlTest, SocketsRelayToTheOthersOnTheSameMailboxAndTheGetSeesIt) {
     WsClient sharer, watcher, elsewhere;
     ASSERT_FALSE(sharer.open(server->port(), socket_path("alice", "alice")));

@@ -186,8 +186,8 @@ test('the presenter gives control; with the fast lane blocked the events come th
   await overlay.getByRole('button', { name: 'Accept' }).click();
   await expect(controlActive()).toBeVisible(SLOW);
 
-  // Injecting starts again from cursor 0, so what the mailbox still keeps of the first session
-  // (the server keeps events 30 s) arrives first; the new click is the one three quarters across.
+  // Injecting starts again from cursor 0, so what the mailbox may still keep of the first session
+  // (the server keeps events 3 s) arrives first; the new click is the one three quarters across.
   const spot = await pictureSpot(vic.page, 0.75, 0.25);
   await vic.page.mouse.click(spot.x, spot.y);
   await until('the click three quarters across', async () => pressNear(recorder.lines, 1439, 270), 10_000);
