@@ -3,6 +3,7 @@
 // description is garbage (it answered, so `upnp` holds, but it yields no external address).
 // The fixture is plain sockets on both platforms: under Wine the Windows build of the client
 // talks to it over the machine's loopback.
+#include "native/network/network_probe.hpp"
 #include "native/network/upnp_gateway.hpp"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,34 @@ TEST(UpnpGateway, ExternalAddressAndGarbageAnswers) {
     GatewayAnswer answer = ask(gateway);
     EXPECT_EQ(answer.found, c.found);
     EXPECT_EQ(answer.externalIp, c.external);
+  }
+}
+
+// The `url:` setting leads the search to the fixture, and the report's `upnp` and double NAT come
+// from what that gateway said (the public address is the one a STUN server would have seen).
+TEST(UpnpGateway, ReportTakesUpnpAndDoubleNatFromTheConfiguredGateway) {
+  struct Case {
+    const char* name;
+    std::string external;
+    bool doubleNat, hostReady;
+  };
+  const std::vector<Case> cases = {
+      {"the gateway holds the public address", "11.22.33.2", false, true},
+      {"the gateway sits behind another NAT", "10.0.0.2", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureGateway gateway(kDescription, soapAnswer(c.external));
+    std::string setting = "url:" + gateway.rootUrl();
+    ProbeSettings settings = probeSettingsFrom([&](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "BRISEL_UPNP_DISCOVERY") return setting;
+      return std::nullopt;
+    });
+    NetworkReport report = reportFrom({"192.168.1.20"}, {{"11.22.33.2", 50000}},
+                                      [&] { return searchGateway(settings.upnp); });
+    EXPECT_TRUE(report.upnp);
+    EXPECT_EQ(report.doubleNat, c.doubleNat);
+    EXPECT_EQ(report.hostReady, c.hostReady);
   }
 }
 
