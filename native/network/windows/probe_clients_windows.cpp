@@ -1,9 +1,7 @@
-// The Windows probe clients. No MinGW build of the STUN and UPnP libraries exists here: STUN
-// uses the small codec of stun_codec.hpp over a Winsock socket, and no gateway search is made
-// (`upnp` stays false).
+// The Windows STUN client. No MinGW build of the ICE library exists here: STUN uses the small
+// codec of stun_codec.hpp over a Winsock socket. (The gateway search is shared: upnp_gateway.cpp.)
 #include "native/network/stun_client.hpp"
 #include "native/network/stun_codec.hpp"
-#include "native/network/upnp_gateway.hpp"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -102,7 +100,5 @@ std::vector<MappedAddress> queryStunServers(const std::vector<std::string>& endp
   closesocket(s);
   return answers;
 }
-
-GatewayAnswer searchGateway(const UpnpDiscovery&) { return {}; }
 
 }  // namespace brisel::network

@@ -1,15 +1,23 @@
 // The gateway client against a loopback fixture gateway given by its root description URL: a
 // well-formed gateway, one whose external address answer is garbage or empty, and one whose
 // description is garbage (it answered, so `upnp` holds, but it yields no external address).
+// The fixture is plain sockets on both platforms: under Wine the Windows build of the client
+// talks to it over the machine's loopback.
+#include "native/network/network_probe.hpp"
 #include "native/network/upnp_gateway.hpp"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <string>
@@ -17,6 +25,34 @@
 
 namespace brisel::network {
 namespace {
+
+#ifdef _WIN32
+using Socket = SOCKET;
+int pollOne(Socket s, int timeoutMs) {
+  WSAPOLLFD p{s, POLLRDNORM, 0};
+  return WSAPoll(&p, 1, timeoutMs);
+}
+int readSome(Socket s, char* buffer, int size) { return ::recv(s, buffer, size, 0); }
+void writeAll(Socket s, const std::string& text) { (void)::send(s, text.data(), static_cast<int>(text.size()), 0); }
+void closeSocket(Socket s) { ::closesocket(s); }
+struct SocketLibrary {
+  SocketLibrary() {
+    WSADATA data{};
+    (void)WSAStartup(MAKEWORD(2, 2), &data);
+  }
+  ~SocketLibrary() { WSACleanup(); }
+};
+#else
+using Socket = int;
+int pollOne(Socket s, int timeoutMs) {
+  pollfd p{s, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs);
+}
+int readSome(Socket s, char* buffer, int size) { return static_cast<int>(::read(s, buffer, static_cast<std::size_t>(size))); }
+void writeAll(Socket s, const std::string& text) { (void)::write(s, text.data(), text.size()); }
+void closeSocket(Socket s) { ::close(s); }
+struct SocketLibrary {};
+#endif
 
 const char* kDescription = R"(<?xml version="1.0"?>
 <root xmlns="urn:schemas-upnp-org:device-1-0"><specVersion><major>1</major><minor>0</minor></specVersion>
@@ -44,6 +80,7 @@ class FixtureGateway {
  public:
   FixtureGateway(std::string description, std::string control)
       : description_(std::move(description)), control_(std::move(control)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    EXPECT_NE(fd_, static_cast<Socket>(-1)) << "the fixture gateway has no socket";
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -57,24 +94,22 @@ class FixtureGateway {
   ~FixtureGateway() {
     stop_ = true;
     thread_.join();
-    ::close(fd_);
+    closeSocket(fd_);
   }
   std::string rootUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/rootDesc.xml"; }
 
  private:
   void serve() {
     while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
+      if (pollOne(fd_, 20) <= 0) continue;
+      Socket c = ::accept(fd_, nullptr, nullptr);
+      if (c == static_cast<Socket>(-1)) continue;
       std::string request;
       char buf[4096];
       // The whole request: headers, then the body its Content-Length announces.
       while (true) {
-        pollfd q{c, POLLIN, 0};
-        if (::poll(&q, 1, 2000) <= 0) break;
-        ssize_t n = ::read(c, buf, sizeof buf);
+        if (pollOne(c, 2000) <= 0) break;
+        int n = readSome(c, buf, sizeof buf);
         if (n <= 0) break;
         request.append(buf, static_cast<std::size_t>(n));
         std::size_t end = request.find("\r\n\r\n");
@@ -87,12 +122,13 @@ class FixtureGateway {
       const std::string& content = request.rfind("GET", 0) == 0 ? description_ : control_;
       std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                            std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n" + content;
-      (void)::write(c, answer.data(), answer.size());
-      ::close(c);
+      writeAll(c, answer);
+      closeSocket(c);
     }
   }
+  SocketLibrary sockets_;  // started before the listening socket below is made
   std::string description_, control_;
-  int fd_;
+  Socket fd_;
   unsigned port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -125,6 +161,34 @@ TEST(UpnpGateway, ExternalAddressAndGarbageAnswers) {
     GatewayAnswer answer = ask(gateway);
     EXPECT_EQ(answer.found, c.found);
     EXPECT_EQ(answer.externalIp, c.external);
+  }
+}
+
+// The `url:` setting leads the search to the fixture, and the report's `upnp` and double NAT come
+// from what that gateway said (the public address is the one a STUN server would have seen).
+TEST(UpnpGateway, ReportTakesUpnpAndDoubleNatFromTheConfiguredGateway) {
+  struct Case {
+    const char* name;
+    std::string external;
+    bool doubleNat, hostReady;
+  };
+  const std::vector<Case> cases = {
+      {"the gateway holds the public address", "11.22.33.2", false, true},
+      {"the gateway sits behind another NAT", "10.0.0.2", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureGateway gateway(kDescription, soapAnswer(c.external));
+    std::string setting = "url:" + gateway.rootUrl();
+    ProbeSettings settings = probeSettingsFrom([&](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "BRISEL_UPNP_DISCOVERY") return setting;
+      return std::nullopt;
+    });
+    NetworkReport report = reportFrom({"192.168.1.20"}, {{"11.22.33.2", 50000}},
+                                      [&] { return searchGateway(settings.upnp); });
+    EXPECT_TRUE(report.upnp);
+    EXPECT_EQ(report.doubleNat, c.doubleNat);
+    EXPECT_EQ(report.hostReady, c.hostReady);
   }
 }
 

@@ -1,10 +1,32 @@
+// The gateway search and external address request, the same on every platform: miniupnpc (a
+// static MinGW build of it on Windows, tools/windows/build-deps).
 #include "native/network/upnp_gateway.hpp"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
 namespace brisel::network {
 namespace {
+
+// miniupnpc opens its sockets without starting Winsock itself.
+struct SocketLibrary {
+#ifdef _WIN32
+  SocketLibrary() {
+    WSADATA data{};
+    ok = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~SocketLibrary() {
+    if (ok) WSACleanup();
+  }
+  bool ok = false;
+#else
+  bool ok = true;
+#endif
+};
 
 std::optional<std::string> externalAddress(const UPNPUrls& urls, const IGDdatas& data) {
   // A description naming no WAN connection service gives no control point to ask.
@@ -24,6 +46,8 @@ GatewayAnswer searchGateway(const UpnpDiscovery& discovery) {
   IGDdatas data{};
   char lanAddress[64] = {};
   if (discovery.mode == UpnpDiscovery::Mode::Off) return answer;
+  SocketLibrary sockets;
+  if (!sockets.ok) return answer;
   if (discovery.mode == UpnpDiscovery::Mode::RootUrl) {
     if (UPNP_GetIGDFromUrl(discovery.rootUrl.c_str(), &urls, &data, lanAddress, sizeof lanAddress) != 1)
       return answer;
