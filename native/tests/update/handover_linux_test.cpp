@@ -25,18 +25,16 @@ using testing::UpdateChannel;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// One run of the installed copy: its output (and that of whatever it hands over to, which
-// inherits the same pipe) read line by line against a deadline.
+// One run of the installed copy: what it says (and what the versions it hands over to say) read
+// line by line from the file it appends to, against a deadline.
 class InstalledApp {
  public:
-  InstalledApp(const fs::path& program, const std::vector<std::string>& env) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  InstalledApp(const fs::path& program, const std::vector<std::string>& env, const fs::path& said) : said_(said) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> environment(env);
+    environment.push_back("BRISEL_STANDIN_OUTPUT=" + said.string());
     for (char** e = environ; *e; ++e) environment.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
@@ -44,10 +42,9 @@ class InstalledApp {
     std::string path = program.string();
     std::string flag = "--install";
     char* argv[] = {path.data(), flag.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn");
+    int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
+    if (spawned != 0) throw std::runtime_error("spawn");
   }
   ~InstalledApp() {
     if (pid_ > 0) {
@@ -55,26 +52,20 @@ class InstalledApp {
       waitpid(pid_, nullptr, 0);
     }
     for (long pid : laterPids_) kill(static_cast<pid_t>(pid), SIGTERM);
-    close(out_);
   }
 
-  // The next line the run printed, or "" when none came within `limit`.
+  // The next line the run said, or "" when none came within `limit`.
   std::string nextLine(std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto deadline = Clock::now() + limit;
     for (;;) {
-      if (auto end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
+      std::string text = testsupport::readFile(said_);
+      if (auto end = text.find('\n', read_); end != std::string::npos) {
+        std::string line = text.substr(read_, end - read_);
+        read_ = end + 1;
         return line;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return "";
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char chunk[512];
-      ssize_t got = read(out_, chunk, sizeof chunk);
-      if (got <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(got));
+      if (Clock::now() >= deadline) return "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   // The exit code of the first process, once it has ended (-1 when it did not end in time).
@@ -91,12 +82,15 @@ class InstalledApp {
     return -1;
   }
   // A later process of this run (started by the hand-over), ended with the run.
-  void adopt(long pid) { laterPids_.push_back(pid); }
+  // Only a real process id: kill(0, …) would signal the whole process group, the test runner's too.
+  void adopt(long pid) {
+    if (pid > 0) laterPids_.push_back(pid);
+  }
 
  private:
   pid_t pid_ = -1;
-  int out_ = -1;
-  std::string buffer_;
+  fs::path said_;
+  std::size_t read_ = 0;
   std::vector<long> laterPids_;
 };
 
@@ -145,9 +139,11 @@ class LinuxHandOverTest : public ::testing::Test {
   }
   std::unique_ptr<InstalledApp> start() {
     return std::make_unique<InstalledApp>(
-        app_, std::vector<std::string>{"BRISEL_UPDATE_CHANNEL=" + channel_->base(),
-                                       "BRISEL_CA_BUNDLE=" + channel_->authority().string(),
-                                       "BRISEL_UPDATE_WORK_FOLDER=" + (folder_ / "work").string()});
+        app_,
+        std::vector<std::string>{"BRISEL_UPDATE_CHANNEL=" + channel_->base(),
+                                 "BRISEL_CA_BUNDLE=" + channel_->authority().string(),
+                                 "BRISEL_UPDATE_WORK_FOLDER=" + (folder_ / "work").string()},
+        folder_ / "said.txt");
   }
 
   static UpdateChannel* channel_;

@@ -7,6 +7,7 @@
 #include "native/update/channels.hpp"
 #include "native/update/install.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -16,14 +17,35 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <string>
+
+namespace {
+
+// One line of what the stand-in says: appended to the file BRISEL_STANDIN_OUTPUT names (one write,
+// so the processes of a hand-over never interleave), since the hand-over starts the next version
+// with no output of its own; else to standard output.
+void say(const std::string& line) {
+  const std::string text = line + "\n";
+  if (const char* file = std::getenv("BRISEL_STANDIN_OUTPUT"); file && *file) {
+    int fd = open(file, O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (fd >= 0) {
+      (void)!write(fd, text.data(), text.size());
+      close(fd);
+    }
+    return;
+  }
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const bool previous = fs::exists(fs::path(self.string() + ".previous"));
-  std::printf("standin %s pid=%ld previous=%s\n", BRISEL_STANDIN_VERSION, static_cast<long>(getpid()),
-              previous ? "present" : "absent");
-  std::fflush(stdout);
+  say(std::string("standin ") + BRISEL_STANDIN_VERSION + " pid=" + std::to_string(getpid()) +
+      " previous=" + (previous ? "present" : "absent"));
   if (argc < 2 || std::strcmp(argv[1], "--install") != 0) {
     for (;;) pause();
   }
@@ -47,11 +69,10 @@ int main(int argc, char** argv) {
   };
   brisel::update::InstallResult result = brisel::update::installUpdate(context);
   if (!result.error.empty()) {
-    std::printf("error: %s\n", result.error.c_str());
+    say("error: " + result.error);
     return 1;
   }
-  std::printf("answer: %s\n", result.answer.c_str());
-  std::fflush(stdout);
+  say("answer: " + result.answer);
   std::unique_lock lock(mutex);
   exitAsked.wait(lock, [&] { return exiting; });
   return 0;

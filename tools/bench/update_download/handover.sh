@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux hand-over: from "install" (the running stand-in app starting the install) to the new
 # version up and reporting, side by side with a plain stop-and-start of the same executable in the
-# same run. The stand-in (native/tests/update/update_standin.cpp) prints one line once it runs.
+# same run. The stand-in (native/tests/update/update_standin.cpp) says one line once it runs.
 # The package download is measured on its own, so the hand-over's own share can be told apart.
 #   tools/bench/update_download/handover.sh [BUILD_DIR]
 set -euo pipefail
@@ -24,7 +24,11 @@ gone() { while kill -0 "$1" 2>/dev/null; do sleep 0.005; done; }
 for _ in 1 2 3; do
   # The hand-over: install, the old one exits, the script swaps and starts the new one.
   cp "$build/bin/update_standin_old" "$work/app/brisel"
-  exec 3< <("$work/app/brisel" --install 2>/dev/null)
+  # The hand-over starts the new version with no output of its own: the stand-ins say their lines
+  # into one file, read as it grows.
+  : >"$work/said"
+  exec 3< <(tail -n +1 -f "$work/said"); reader=$!
+  BRISEL_STANDIN_OUTPUT="$work/said" "$work/app/brisel" --install >/dev/null 2>&1 &
   read -r line <&3           # the running version is up
   t0=$(now)                  # ...and starts installing
   read -r line <&3           # its answer
@@ -32,7 +36,10 @@ for _ in 1 2 3; do
   t1=$(now)
   later+=("$(pid_of "$line")")
   awk -v n="$((t1 - t0))" 'BEGIN { printf "%.3f\n", n / 1e9 }' >>"$work/t_handover"
-  kill "$(pid_of "$line")"; exec 3<&-
+  # The script keeps the backup until the new version has stayed up; stopping it sooner reads as a
+  # failed start and the script would put the old one back.
+  while [[ -e "$work/app/brisel.previous" ]]; do sleep 0.01; done
+  kill "$(pid_of "$line")"; gone "$(pid_of "$line")"; exec 3<&-; kill "$reader" 2>/dev/null || true
 
   # A plain stop-and-start of the same executable.
   exec 4< <("$work/app/brisel" 2>/dev/null)
@@ -44,7 +51,7 @@ for _ in 1 2 3; do
   t1=$(now)
   later+=("$(pid_of "$line")")
   awk -v n="$((t1 - t0))" 'BEGIN { printf "%.3f\n", n / 1e9 }' >>"$work/t_plain"
-  kill "$(pid_of "$line")"; exec 4<&-
+  kill "$(pid_of "$line")"; gone "$(pid_of "$line")"; exec 4<&-
 
   # The download and verification alone.
   rm -f "$work/out/"*
