@@ -8,6 +8,8 @@ const PLAIN_CAROL: Friend = { name: 'carol', ip: '192.168.1.5' };
 interface Outcome {
   launch?: 'ok' | string | Error | null;
   stop?: 'ok' | string | Error;
+  /** Launches answer only once this settles (a first launch still downloading). */
+  gate?: Promise<void>;
 }
 
 function session(outcome: Outcome = {}, friends: Friend[] = [TAILNET_BOB, PLAIN_CAROL]) {
@@ -16,7 +18,7 @@ function session(outcome: Outcome = {}, friends: Friend[] = [TAILNET_BOB, PLAIN_
     launch: (gameId, role, hostIp) => {
       log.push(`launch ${gameId} ${role} ${hostIp ?? '-'}`);
       const o = 'launch' in outcome ? outcome.launch : 'ok';
-      return o === 'ok' ? Promise.resolve('Launched') : Promise.reject(o);
+      return (outcome.gate ?? Promise.resolve()).then(() => (o === 'ok' ? 'Launched' : Promise.reject(o)));
     },
     stop: (gameId) => {
       log.push(`stop ${gameId}`);
@@ -69,6 +71,30 @@ describe('answers to a sent invitation', () => {
     expect(games.snapshot().played).toEqual({ gameId: 'g1', game: 'Space Race', friend: 'Bob B' });
     await games.accepted('g1', 'Space Race');
     expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -']);
+  });
+
+  it('"game-accept" while the "Launch game" launch is still under way starts the game once', async () => {
+    let finish!: () => void;
+    const { games, log } = session({ gate: new Promise<void>((done) => (finish = done)) });
+    games.invite(TAILNET_BOB, 'g1', 'Space Race');
+    const launching = games.launchSent();
+    const accepting = games.accepted('g1', 'Space Race');
+    finish();
+    await Promise.all([launching, accepting]);
+    expect(games.snapshot().played).toEqual({ gameId: 'g1', game: 'Space Race', friend: 'Bob B' });
+    expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -']);
+    // Once that launch is over, a later accept of another game still starts it.
+    await games.accepted('g2', 'Kart');
+    expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -', 'launch g2 host -']);
+  });
+
+  it('a failed "Launch game" leaves a later "game-accept" free to start the game', async () => {
+    const { games, log } = session({ launch: 'Launch file was not found: /g/run.sh' });
+    games.invite(TAILNET_BOB, 'g1', 'Space Race');
+    await games.launchSent();
+    await games.accepted('g1', 'Space Race');
+    expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -', 'launch g1 host -']);
+    expect(games.snapshot().played).toBeNull();
   });
 
   it('"game-accept" alone starts the host with the controller\'s peer', async () => {

@@ -46,6 +46,9 @@ const CLOSED: GameSessionState = { gamesFor: null, sent: null, played: null };
 export class GameSession {
   private state: GameSessionState = CLOSED;
   private readonly listeners = new Set<() => void>();
+  // Host launches under way: a first launch downloads for minutes, and the friend's
+  // "game-accept" arriving meanwhile must not start the same game a second time.
+  private readonly hosting = new Set<string>();
 
   constructor(private readonly ports: GameSessionPorts) {}
 
@@ -93,15 +96,24 @@ export class GameSession {
     const sent = this.state.sent;
     if (!sent) return;
     this.set({ sent: null });
-    if (await launchStep(this.ports, sent.gameId, sent.game, 'host')) this.set({ played: sent });
+    if (await this.host(sent.gameId, sent.game)) this.set({ played: sent });
   }
 
   /** "game-accept" arrived from the invited friend. */
   async accepted(gameId: string, game: string): Promise<void> {
     this.set({ sent: null });
-    if (this.state.played?.gameId === gameId) return;
+    if (this.state.played?.gameId === gameId || this.hosting.has(gameId)) return;
     const friend = this.ports.signals.currentPeer() || 'friend';
-    if (await launchStep(this.ports, gameId, game, 'host')) this.set({ played: { gameId, game, friend } });
+    if (await this.host(gameId, game)) this.set({ played: { gameId, game, friend } });
+  }
+
+  private async host(gameId: string, game: string): Promise<boolean> {
+    this.hosting.add(gameId);
+    try {
+      return await launchStep(this.ports, gameId, game, 'host');
+    } finally {
+      this.hosting.delete(gameId);
+    }
   }
 
   /** "game-reject" arrived: the invitation is over and a started game stops. */

@@ -66,6 +66,8 @@ export class ServerRelay {
           return;
         }
         let sent = 0;
+        // The rest of the held chunk, written once released; the end of the body waits for it.
+        let rest: Promise<void> = Promise.resolve();
         answer.on('data', (chunk: Buffer) => {
           if (sent >= hold.afterBytes || sent + chunk.length <= hold.afterBytes) {
             sent += chunk.length;
@@ -77,12 +79,12 @@ export class ServerRelay {
           res.write(chunk.subarray(0, first));
           answer.pause();
           hold.reached();
-          void hold.released.then(() => {
+          rest = hold.released.then(() => {
             res.write(chunk.subarray(first));
             answer.resume();
           });
         });
-        answer.on('end', () => res.end());
+        answer.on('end', () => void rest.then(() => res.end()));
       },
     );
     upstream.on('error', () => res.destroy());

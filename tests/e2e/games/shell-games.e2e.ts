@@ -55,7 +55,7 @@ class ShellFriend {
     await this.shell?.stop();
     await this.relay?.stop();
     // Games outlive the shell that started them: end the ones this test started.
-    for (const game of ['duel', 'big-map', 'kart']) for (const { pid } of this.starts(game)) if (alive(pid)) process.kill(pid, 'SIGKILL');
+    for (const game of ['duel', 'big-map', 'kart', 'rally']) for (const { pid } of this.starts(game)) if (alive(pid)) process.kill(pid, 'SIGKILL');
     this.scratch.dispose();
   }
 
@@ -170,7 +170,7 @@ test.beforeAll(async () => {
   await world.accounts(['hana', 'joel', 'uma', 'ivy']);
   const studio = await world.server.api('/friends/register', { name: 'studio', display: 'studio', password: PASSWORD, role: 'developer', mode: 'create' });
   const env = { ...process.env, HOME: scratch.path('home'), BRISEL_SERVER_URL: world.server.origin, BRISEL_SESSION: String(studio.session) };
-  for (const [name, slug, padMiB] of [['Duel', 'duel', 0], ['Kart', 'kart', 0], ['Big Map', 'big-map', 2]] as const) {
+  for (const [name, slug, padMiB] of [['Duel', 'duel', 0], ['Kart', 'kart', 0], ['Big Map', 'big-map', 2], ['Rally', 'rally', 0]] as const) {
     await releaseZip(scratch.path('home', slug), slug, padMiB);
     const { stdout } = await run(cliBinary, ['invoke', 'publish_game', JSON.stringify({ projectPath: `~/${slug}`, name })], { env });
     expect(JSON.parse(stdout)).toEqual({ ok: true, message: `Published ${name} for 1 platform(s).`, published: ['linux-x86_64'] });
@@ -179,8 +179,8 @@ test.beforeAll(async () => {
   const duelFolder = join(dirname(world.server.webDir), 'data', 'games', 'duel');
   writeFileSync(join(duelFolder, 'network.json'), JSON.stringify({ launch_args: ['--solo'], host_args: ['--host', '{game_id}'], join_args: ['--join', '{host}:7777'] }));
   listed = ((await world.server.api('/games/list', undefined, { user: 'hana' })) as unknown as { games: typeof listed }).games;
-  expect(listed.map((g) => g.game_id).sort()).toEqual(['big-map', 'duel', 'kart']);
-  expect(listed.map((g) => g.version.length)).toEqual([10, 10, 10]);
+  expect(listed.map((g) => g.game_id).sort()).toEqual(['big-map', 'duel', 'kart', 'rally']);
+  expect(listed.map((g) => g.version.length)).toEqual([10, 10, 10, 10]);
   await display.start();
   await Promise.all([hana.start(display, world), joel.start(display, world)]);
   await hana.openConversation('joel');
@@ -193,6 +193,24 @@ test.afterAll(async () => {
   await world?.stop();
   scratch.dispose();
 });
+
+/** Hana's mailbox for joel's room: its highest id now. */
+async function hanaMailboxEnd(): Promise<number> {
+  return Number((await world.server.api('/signal/dm-hana-joel/hana?after=0', undefined, { user: 'hana' })).last_id);
+}
+
+/**
+ * Waits until joel's "game-accept" for `gameId` is in hana's mailbox after `cursor`, then puts a
+ * marker behind it: a "game-accept" for a game that does not exist, whose failed launch shows a
+ * toast. Once that toast shows, hana's page has handled the accept before it.
+ */
+async function markAfterAccept(cursor: number, gameId: string, ghost: string): Promise<void> {
+  await until(`joel\u2019s game-accept for ${gameId} stored for hana`, async () =>
+    JSON.stringify(await world.server.api(`/signal/dm-hana-joel/hana?after=${cursor}`, undefined, { user: 'hana' })).includes(`"t":"game-accept","gameId":"${gameId}"`));
+  await world.server.api('/signal/dm-hana-joel/hana', { from: 'joel', payload: { t: 'game-accept', gameId: ghost.toLowerCase(), game: ghost } }, { user: 'joel' });
+  await until(`the launch failure of ${ghost}`, async () => (await hana.toastText()).startsWith(`Couldn't launch ${ghost}`));
+  expect(await hana.toastText()).toBe(`Couldn't launch ${ghost}: The server answered with HTTP status 404.`);
+}
 
 test('invite and accept: the joiner starts the game at the host\u2019s tailnet address, then the host starts it', async () => {
   test.setTimeout(60_000);
@@ -239,6 +257,7 @@ test('game-reject stops the game the host started', async () => {
 test('"Launch game" and then "game-accept": the host\u2019s game starts once', async () => {
   test.setTimeout(60_000);
   const manifestsBefore = hana.relay.count('/games/manifest/duel.json');
+  const cursor = await hanaMailboxEnd();
   await hana.openGames('joel');
   await hana.clickInDialog('Games with joel', 'Invite', 'Duel');
   await hana.clickInDialog('Invite sent', 'Launch game');
@@ -249,17 +268,34 @@ test('"Launch game" and then "game-accept": the host\u2019s game starts once', a
   await joel.clickInDialog('Game invite', 'Play');
   await joel.waitForStarts('duel', 2);
   await joel.waitForNoDialog('Game invite');
-  // A marker after joel's "game-accept" in hana's mailbox: a game-accept for a game that does
-  // not exist, whose failed launch shows a toast. Once it shows, the accept before it was handled.
-  await until('joel\u2019s game-accept stored for hana', async () =>
-    JSON.stringify(await world.server.api('/signal/dm-hana-joel/hana?after=0', undefined, { user: 'hana' })).includes('"t":"game-accept","gameId":"duel"'));
-  await world.server.api('/signal/dm-hana-joel/hana', { from: 'joel', payload: { t: 'game-accept', gameId: 'ghost', game: 'Ghost' } }, { user: 'joel' });
-  await until('the marker\u2019s launch failure', async () => (await hana.toastText()).startsWith("Couldn't launch Ghost"));
-  expect(await hana.toastText()).toBe("Couldn't launch Ghost: The server answered with HTTP status 404.");
+  await markAfterAccept(cursor, 'duel', 'Ghost');
 
   expect(hana.relay.count('/games/manifest/duel.json') - manifestsBefore).toBe(1);
   expect(hana.starts('duel')).toHaveLength(2);
   expect(alive(hosted.pid)).toBe(true);
+});
+
+test('"game-accept" while the host\u2019s "Launch game" is still downloading: the game starts once', async () => {
+  test.setTimeout(60_000);
+  // Rally is not installed yet: hana's launch waits in its download while joel accepts.
+  const held = hana.relay.holdNextPackage(100);
+  const cursor = await hanaMailboxEnd();
+  await hana.openGames('joel');
+  await hana.clickInDialog('Games with joel', 'Invite', 'Rally');
+  await hana.clickInDialog('Invite sent', 'Launch game');
+  await hana.waitForNoDialog('Invite sent');
+  await held.reached;
+
+  await joel.clickInDialog('Game invite', 'Play');
+  expect((await joel.waitForStarts('rally', 1))[0]!.args).toBe('');
+  await joel.waitForNoDialog('Game invite');
+  await markAfterAccept(cursor, 'rally', 'Phantom');
+  expect(hana.relay.count('/games/manifest/rally.json')).toBe(1);
+
+  held.release();
+  const [hosted] = await hana.waitForStarts('rally', 1);
+  expect(hana.relay.count('/games/manifest/rally.json')).toBe(1);
+  expect(alive(hosted!.pid)).toBe(true);
 });
 
 test('a first launch shows the download, bytes of total, then unpacking, in the "Game invite" dialog', async () => {
