@@ -162,6 +162,9 @@ const hana = new ShellFriend('hana', '100.64.0.11');
 const joel = new ShellFriend('joel', '100.127.0.22');
 const scratch = new Scratch();
 let world: RealtimeWorld;
+// Chromium friends, signed in early so their heartbeats have reached the server when needed.
+let uma: FriendPage;
+let ivy: FriendPage;
 let listed: Array<{ game_id: string; version: string }> = [];
 
 test.beforeAll(async () => {
@@ -183,6 +186,7 @@ test.beforeAll(async () => {
   expect(listed.map((g) => g.version.length)).toEqual([10, 10, 10, 10]);
   await display.start();
   await Promise.all([hana.start(display, world), joel.start(display, world)]);
+  [uma, ivy] = await Promise.all([browserFriendOnTailnet('uma', '100.100.0.33'), world.signIn('ivy')]);
   await hana.openConversation('joel');
   await joel.openConversation('hana');
 });
@@ -298,40 +302,66 @@ test('"game-accept" while the host\u2019s "Launch game" is still downloading: th
   expect(alive(hosted!.pid)).toBe(true);
 });
 
-test('a first launch shows the download, bytes of total, then unpacking, in the "Game invite" dialog', async () => {
-  test.setTimeout(60_000);
-  await hana.openGames('joel');
-  await hana.clickInDialog('Games with joel', 'Invite', 'Big Map');
-  await joel.waitForDialog('Game invite');
-  // Every progress text the page shows, in order, however briefly.
-  await joel.shell.run(`
+/** Records every progress text the page shows, in order, however briefly. */
+function recordProgress(friend: ShellFriend): Promise<unknown> {
+  return friend.shell.run(`
     window.__progressSeen = [];
     new MutationObserver(() => {
       for (const line of document.querySelectorAll('.game-progress__text')) {
         if (window.__progressSeen[window.__progressSeen.length - 1] !== line.textContent) window.__progressSeen.push(line.textContent);
       }
     }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
-  const held = joel.relay.holdNextPackage(1024 * 1024);
-  await joel.clickInDialog('Game invite', 'Play');
-  await held.reached;
-  const halfway = await until('a download line in the Game invite dialog', async () => {
-    const text = await joel.shell.textOf('[role="dialog"] .game-progress__text');
+}
+
+/** Waits for a download line of the 2 MiB package in `css` while its download is held halfway. */
+async function heldDownloadLine(friend: ShellFriend, css: string): Promise<string> {
+  const line = await until(`a download line in ${css} of ${friend.name}'s shell`, async () => {
+    const text = await friend.shell.textOf(css);
     return /^Downloading \d\.\d of 2\.0 MB \(\d+%\)$/.test(text) ? text : undefined;
   });
-  const percent = Number(/\((\d+)%\)/.exec(halfway)![1]);
+  // Held after 1 MiB of about 2 MiB; reports come about every 1%.
+  const percent = Number(/\((\d+)%\)/.exec(line)![1]);
   expect(percent).toBeGreaterThanOrEqual(40);
   expect(percent).toBeLessThanOrEqual(50);
-  held.release();
+  return line;
+}
+
+test('a first launch shows the download, bytes of total, then unpacking, in the "Game invite" dialog and the game\u2019s row', async () => {
+  test.setTimeout(60_000);
+  await hana.openGames('joel');
+  await hana.clickInDialog('Games with joel', 'Invite', 'Big Map');
+  await joel.waitForDialog('Game invite');
+  await recordProgress(joel);
+  const joining = joel.relay.holdNextPackage(1024 * 1024);
+  const hosting = hana.relay.holdNextPackage(1024 * 1024);
+  await joel.clickInDialog('Game invite', 'Play');
+  await joining.reached;
+  const halfway = await heldDownloadLine(joel, '[role="dialog"] .game-progress__text');
+  joining.release();
 
   await joel.waitForStarts('big-map', 1);
   await joel.waitForNoDialog('Game invite');
   const seen = await joel.shell.run<string[]>('return window.__progressSeen;');
-  expect(seen[0]).toMatch(/^Downloading 0\.0 of 2\.0 MB \(0%\)$/);
+  expect(seen[0]).toBe('Downloading 0.0 of 2.0 MB (0%)');
   expect(seen).toContain(halfway);
   expect(seen[seen.length - 1]).toBe('Unpacking…');
-  // A finished launch leaves no progress behind; the host then starts it too.
+  // A finished launch leaves no progress behind.
   expect(await joel.shell.textOf('.game-progress__text')).toBe('');
+
+  // Joel's accept starts hana's first launch; her Games dialog shows it in the game's row.
+  await hosting.reached;
+  await hana.openGames('joel');
+  await heldDownloadLine(hana, '[role="dialog"] .game-row .game-progress__text');
+  const rowsWithProgress = `return Array.from(document.querySelectorAll('[role="dialog"] .game-row'))
+    .filter((row) => row.querySelector('.game-progress__text')).map((row) => row.querySelector('strong').textContent);`;
+  expect(await hana.shell.run(rowsWithProgress)).toEqual(['Big Map']);
+  await recordProgress(hana);
+  hosting.release();
   await hana.waitForStarts('big-map', 1);
+  await until('the row\u2019s progress gone', async () => (await hana.shell.textOf('.game-progress__text')) === '');
+  expect((await hana.shell.run<string[]>('return window.__progressSeen;')).at(-1)).toBe('Unpacking…');
+  await hana.clickInDialog('Games with joel', '\u2715');
+  await hana.waitForNoDialog('Games with joel');
 });
 
 /** A Chromium friend whose computer is on the tailnet: its heartbeats carry the address. */
@@ -347,7 +377,6 @@ const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
 
 test('in the browser, accepting opens the game\u2019s manifest in a tab while the shell hosts', async () => {
   test.setTimeout(60_000);
-  const uma = await browserFriendOnTailnet('uma', '100.100.0.33');
   await world.openConversation(uma, 'hana');
   await hana.openConversation('uma');
   await hana.openGames('uma');
@@ -369,7 +398,6 @@ test('in the browser, accepting opens the game\u2019s manifest in a tab while th
 
 test('a friend without a tailnet address: "Games" and "Play" open the Tailscale setup with their toasts', async () => {
   test.setTimeout(60_000);
-  const ivy = await world.signIn('ivy');
   await hana.openConversation('ivy');
   await hana.shell.run(`Array.from(document.querySelectorAll('.conversation__actions button')).find((b) => b.textContent.trim() === 'Games').click();`);
   expect(await hana.waitForDialog('Tailscale setup')).toContain('@ivy');
