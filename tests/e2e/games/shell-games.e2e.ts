@@ -375,7 +375,7 @@ async function browserFriendOnTailnet(name: string, ip: string): Promise<FriendP
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
 
-test('in the browser, accepting opens the game\u2019s manifest in a tab while the shell hosts', async () => {
+test('in the browser, accepting and "Launch game" open the game\u2019s manifest in a tab; the shell hosts', async () => {
   test.setTimeout(60_000);
   await world.openConversation(uma, 'hana');
   await hana.openConversation('uma');
@@ -392,6 +392,20 @@ test('in the browser, accepting opens the game\u2019s manifest in a tab while th
 
   await hana.waitForNoDialog('Invite sent');
   expect((await hana.waitForStarts('kart', 1))[0]!.args).toBe('');
+  await manifest.close();
+
+  // The browser as host: "Launch game" opens the manifest too; the invitation reaches hana, who
+  // declines it without starting anything.
+  await uma.page.getByRole('button', { name: 'Games', exact: true }).click();
+  await dialog(uma.page, 'Games with hana').locator('.game-row', { hasText: 'Duel' }).getByRole('button', { name: 'Invite' }).click();
+  const hostTab = uma.context.waitForEvent('page');
+  await dialog(uma.page, 'Invite sent').getByRole('button', { name: 'Launch game' }).click();
+  expect(new URL((await hostTab).url()).pathname).toBe('/games/manifest/duel.json');
+  await expect(dialog(uma.page, 'Invite sent')).toBeHidden();
+  expect(await hana.waitForDialog('Game invite')).toContain('@uma wants to play Duel with you.');
+  await hana.clickInDialog('Game invite', 'Decline');
+  await hana.waitForNoDialog('Game invite');
+  expect(hana.starts('duel')).toHaveLength(2);
   expect(uma.problems).toEqual([]);
   await world.close(uma);
 });
