@@ -132,6 +132,22 @@ describe('answers to a sent invitation', () => {
     expect(waiting.log).toEqual(['send game-invite g1 Space Race']);
   });
 
+  it('"game-reject" while the "Launch game" launch is still under way stops it, and it never becomes the played game', async () => {
+    let finish!: () => void;
+    const { games, log } = session({ gate: new Promise<void>((done) => (finish = done)) });
+    games.invite(TAILNET_BOB, 'g1', 'Space Race');
+    const launching = games.launchSent();
+    await games.declined();
+    // The launch ends anyway (it had already started the game when the stop came).
+    finish();
+    await launching;
+    expect(log).toEqual(['send game-invite g1 Space Race', 'launch g1 host -', 'stop g1']);
+    expect(games.snapshot().played).toBeNull();
+    // Called off once only: the next host launch of the same game is played again.
+    await games.accepted('g1', 'Space Race');
+    expect(games.snapshot().played).toEqual({ gameId: 'g1', game: 'Space Race', friend: 'bob' });
+  });
+
   it.each([
     [new Error('No such game is running'), 'toast error No such game is running'],
     ['plain text', "toast error Couldn't stop declined game."],

@@ -49,6 +49,8 @@ export class GameSession {
   // Host launches under way: a first launch downloads for minutes, and the friend's
   // "game-accept" arriving meanwhile must not start the same game a second time.
   private readonly hosting = new Set<string>();
+  // Host launches under way that a "game-reject" stopped: they never become the played game.
+  private readonly calledOff = new Set<string>();
 
   constructor(private readonly ports: GameSessionPorts) {}
 
@@ -107,12 +109,15 @@ export class GameSession {
     if (await this.host(gameId, game)) this.set({ played: { gameId, game, friend } });
   }
 
+  /** A host launch; false when it failed or a "game-reject" called it off meanwhile. */
   private async host(gameId: string, game: string): Promise<boolean> {
     this.hosting.add(gameId);
     try {
-      return await launchStep(this.ports, gameId, game, 'host');
+      const started = await launchStep(this.ports, gameId, game, 'host');
+      return started && !this.calledOff.has(gameId);
     } finally {
       this.hosting.delete(gameId);
+      this.calledOff.delete(gameId);
     }
   }
 
@@ -120,12 +125,20 @@ export class GameSession {
   async declined(): Promise<void> {
     const played = this.state.played;
     this.set({ sent: null, played: null });
-    if (!played) return;
-    try {
-      await this.ports.stop(played.gameId);
-    } catch (reason) {
-      const text = reason instanceof Error ? reason.message : '';
-      this.ports.toast(text || "Couldn't stop declined game.", 'error');
+    // A host launch still downloading is stopped too (stop_game cancels it), or the declined
+    // game would start on its own minutes later.
+    const stopping = played ? [played.gameId] : [];
+    for (const gameId of this.hosting) {
+      this.calledOff.add(gameId);
+      if (!stopping.includes(gameId)) stopping.push(gameId);
+    }
+    for (const gameId of stopping) {
+      try {
+        await this.ports.stop(gameId);
+      } catch (reason) {
+        const text = reason instanceof Error ? reason.message : '';
+        this.ports.toast(text || "Couldn't stop declined game.", 'error');
+      }
     }
   }
 

@@ -88,6 +88,8 @@ export class ServerRelay {
       },
     );
     upstream.on('error', () => res.destroy());
+    // A client that gave up (a cancelled download) is no failure of the relay.
+    res.on('error', () => undefined);
     req.pipe(upstream);
   }
 }

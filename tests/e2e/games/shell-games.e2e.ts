@@ -55,7 +55,7 @@ class ShellFriend {
     await this.shell?.stop();
     await this.relay?.stop();
     // Games outlive the shell that started them: end the ones this test started.
-    for (const game of ['duel', 'big-map', 'kart', 'rally']) for (const { pid } of this.starts(game)) if (alive(pid)) process.kill(pid, 'SIGKILL');
+    for (const game of ['duel', 'big-map', 'kart', 'rally', 'tag']) for (const { pid } of this.starts(game)) if (alive(pid)) process.kill(pid, 'SIGKILL');
     this.scratch.dispose();
   }
 
@@ -173,7 +173,7 @@ test.beforeAll(async () => {
   await world.accounts(['hana', 'joel', 'uma', 'ivy']);
   const studio = await world.server.api('/friends/register', { name: 'studio', display: 'studio', password: PASSWORD, role: 'developer', mode: 'create' });
   const env = { ...process.env, HOME: scratch.path('home'), BRISEL_SERVER_URL: world.server.origin, BRISEL_SESSION: String(studio.session) };
-  for (const [name, slug, padMiB] of [['Duel', 'duel', 0], ['Kart', 'kart', 0], ['Big Map', 'big-map', 2], ['Rally', 'rally', 0]] as const) {
+  for (const [name, slug, padMiB] of [['Duel', 'duel', 0], ['Kart', 'kart', 0], ['Big Map', 'big-map', 2], ['Rally', 'rally', 0], ['Tag', 'tag', 0]] as const) {
     await releaseZip(scratch.path('home', slug), slug, padMiB);
     const { stdout } = await run(cliBinary, ['invoke', 'publish_game', JSON.stringify({ projectPath: `~/${slug}`, name })], { env });
     expect(JSON.parse(stdout)).toEqual({ ok: true, message: `Published ${name} for 1 platform(s).`, published: ['linux-x86_64'] });
@@ -182,8 +182,8 @@ test.beforeAll(async () => {
   const duelFolder = join(dirname(world.server.webDir), 'data', 'games', 'duel');
   writeFileSync(join(duelFolder, 'network.json'), JSON.stringify({ launch_args: ['--solo'], host_args: ['--host', '{game_id}'], join_args: ['--join', '{host}:7777'] }));
   listed = ((await world.server.api('/games/list', undefined, { user: 'hana' })) as unknown as { games: typeof listed }).games;
-  expect(listed.map((g) => g.game_id).sort()).toEqual(['big-map', 'duel', 'kart', 'rally']);
-  expect(listed.map((g) => g.version.length)).toEqual([10, 10, 10, 10]);
+  expect(listed.map((g) => g.game_id).sort()).toEqual(['big-map', 'duel', 'kart', 'rally', 'tag']);
+  expect(listed.map((g) => g.version.length)).toEqual([10, 10, 10, 10, 10]);
   await display.start();
   await Promise.all([hana.start(display, world), joel.start(display, world)]);
   [uma, ivy] = await Promise.all([browserFriendOnTailnet('uma', '100.100.0.33'), world.signIn('ivy')]);
@@ -256,6 +256,25 @@ test('game-reject stops the game the host started', async () => {
   // Only the declined side stops: the joiner's game of the first round goes on.
   expect(alive(joel.starts('duel')[0]!.pid)).toBe(true);
   expect(hana.starts('duel')).toHaveLength(1);
+});
+
+test('game-reject while the host\u2019s "Launch game" is still downloading calls the launch off: the game never starts', async () => {
+  test.setTimeout(60_000);
+  const held = hana.relay.holdNextPackage(100);
+  await hana.openGames('joel');
+  await hana.clickInDialog('Games with joel', 'Invite', 'Tag');
+  await hana.clickInDialog('Invite sent', 'Launch game');
+  await held.reached;
+  await joel.clickInDialog('Game invite', 'Decline');
+  await joel.waitForNoDialog('Game invite');
+
+  await until('the stopped launch\u2019s toast', async () =>
+    (await hana.toastText()) === "Couldn't launch Tag: The launch of Tag was stopped before the game started.");
+  held.release();
+  // No half download is left, nothing was unpacked, and nothing started.
+  expect(readdirSync(hana.scratch.path('tmp')).filter((name) => name.startsWith('brisel-tag-'))).toEqual([]);
+  expect(existsSync(hana.scratch.path('data', 'brisel', 'games', 'tag', versionOf('tag'), 'run.sh'))).toBe(false);
+  expect(hana.starts('tag')).toEqual([]);
 });
 
 test('"Launch game" and then "game-accept": the host\u2019s game starts once', async () => {
@@ -374,6 +393,10 @@ async function browserFriendOnTailnet(name: string, ip: string): Promise<FriendP
 }
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
+
+function versionOf(gameId: string): string {
+  return listed.find((g) => g.game_id === gameId)!.version;
+}
 
 test('in the browser, accepting and "Launch game" open the game\u2019s manifest in a tab; the shell hosts', async () => {
   test.setTimeout(60_000);
