@@ -5,6 +5,8 @@
 // then waits, so the test sees which role started where, with which address, and when it stops.
 // Tailscale cannot exist here: each shell finds a stand-in `tailscale` first on PATH that prints
 // its 100.x address; a Chromium friend's address reaches the server through its heartbeat.
+// Each shell's native requests pass through a loopback relay (serverRelay.ts) that counts the
+// manifests asked for and can hold a package download halfway, as a slow network would.
 import { expect, test, type Page } from '@playwright/test';
 import { execFile } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
