@@ -169,10 +169,8 @@ let uma: FriendPage;
 let ivy: FriendPage;
 let listed: Array<{ game_id: string; version: string }> = [];
 
-test.beforeAll(async () => {
-  test.setTimeout(240_000);
-  world = await RealtimeWorld.start({ desktopBundle: true });
-  await world.accounts(['hana', 'joel', 'uma', 'ivy']);
+/** Publishes the games with brisel-cli, as a studio's build script would. */
+async function publishGames(): Promise<void> {
   const studio = await world.server.api('/friends/register', { name: 'studio', display: 'studio', password: PASSWORD, role: 'developer', mode: 'create' });
   const env = { ...process.env, HOME: scratch.path('home'), BRISEL_SERVER_URL: world.server.origin, BRISEL_SESSION: String(studio.session) };
   for (const [name, slug, padMiB] of [['Duel', 'duel', 0], ['Kart', 'kart', 0], ['Big Map', 'big-map', 2], ['Rally', 'rally', 0], ['Tag', 'tag', 0]] as const) {
@@ -186,11 +184,22 @@ test.beforeAll(async () => {
   listed = ((await world.server.api('/games/list', undefined, { user: 'hana' })) as unknown as { games: typeof listed }).games;
   expect(listed.map((g) => g.game_id).sort()).toEqual(['big-map', 'duel', 'kart', 'rally', 'tag']);
   expect(listed.map((g) => g.version.length)).toEqual([10, 10, 10, 10, 10]);
+}
+
+test.beforeAll(async () => {
+  test.setTimeout(240_000);
+  world = await RealtimeWorld.start({ desktopBundle: true });
+  await world.accounts(['hana', 'joel', 'uma', 'ivy']);
   await display.start();
-  await Promise.all([hana.start(display, world), joel.start(display, world)]);
-  [uma, ivy] = await Promise.all([browserFriendOnTailnet('uma', '100.100.0.33'), world.signIn('ivy')]);
-  await hana.openConversation('joel');
-  await joel.openConversation('hana');
+  // Side by side: publishing, the two shells, the two Chromium friends.
+  const shells = async () => {
+    await Promise.all([hana.start(display, world), joel.start(display, world)]);
+    await Promise.all([hana.openConversation('joel'), joel.openConversation('hana')]);
+  };
+  const browsers = async () => {
+    [uma, ivy] = await Promise.all([browserFriendOnTailnet('uma', '100.100.0.33'), world.signIn('ivy')]);
+  };
+  await Promise.all([publishGames(), shells(), browsers()]);
 });
 
 test.afterAll(async () => {
