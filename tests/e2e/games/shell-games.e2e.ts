@@ -48,9 +48,10 @@ class ShellFriend {
       PATH: `${this.scratch.path('bin')}:${process.env.PATH}`,
     });
     await this.shell.start();
-    await this.shell.type('#signin-username', this.name);
+    // A first page load on a busy machine (two shells and Chromium start side by side) is slow.
+    await this.shell.type('#signin-username', this.name, { ms: 45_000 });
     await this.shell.type('#signin-password', `${PASSWORD}\uE007`);
-    await this.shell.find('.friend-row__main', 20_000);
+    await this.shell.find('.friend-row__main', 30_000);
   }
 
   async stop(): Promise<void> {
