@@ -12,11 +12,13 @@ import { execFile } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
-import { briselBinary, Display, readText, Scratch, ShellSession, until } from '../shell/shellHarness.ts';
+import { briselBinary, Display, readText, Scratch, ShellSession, until as untilWithin } from '../shell/shellHarness.ts';
 import { RealtimeWorld, SLOW, type FriendPage } from '../realtime/twoFriends';
 import { ServerRelay } from './serverRelay';
 
 const run = promisify(execFile);
+// Waits on a condition; the default leaves room for a busy machine (four engineers, two cores).
+const until = <T>(what: string, probe: () => Promise<T | undefined | null | false>, ms = 20_000) => untilWithin(what, probe, ms);
 const cliBinary = process.env.BRISEL_CLI_BIN ?? join(dirname(briselBinary), 'brisel-cli');
 const PASSWORD = 'realtime-pass';
 
@@ -79,7 +81,7 @@ class ShellFriend {
     return until(`${count} start(s) of ${gameId} in ${this.name}'s shell`, async () => {
       const starts = this.starts(gameId);
       return starts.length >= count ? starts : undefined;
-    }, 20_000);
+    });
   }
 
   async openConversation(friend: string): Promise<void> {
@@ -93,11 +95,11 @@ class ShellFriend {
     return this.shell.run(`${DIALOG}; const d = dialog(arguments[0]); return d ? d.textContent : null;`, [title]);
   }
 
-  async waitForDialog(title: string, ms = 15_000): Promise<string> {
+  async waitForDialog(title: string, ms = 20_000): Promise<string> {
     return until(`the "${title}" dialog in ${this.name}'s shell`, () => this.dialogText(title), ms);
   }
 
-  async waitForNoDialog(title: string, ms = 15_000): Promise<void> {
+  async waitForNoDialog(title: string, ms = 20_000): Promise<void> {
     await until(`the "${title}" dialog closed in ${this.name}'s shell`, async () => (await this.dialogText(title)) === null, ms);
   }
 
@@ -126,8 +128,8 @@ class ShellFriend {
     await until(`the Games dialog with ${friend} in ${this.name}'s shell`, async () => {
       if ((await this.dialogText('Tailscale setup')) !== null) await this.clickInDialog('Tailscale setup', 'Close');
       await this.shell.run(`Array.from(document.querySelectorAll('.conversation__actions button')).find((b) => b.textContent.trim() === 'Games').click();`);
-      return (await until('a dialog', async () => (await this.dialogText(`Games with ${friend}`)) ?? (await this.dialogText('Tailscale setup')), 5000)).startsWith('Games');
-    }, 30_000);
+      return (await until('a dialog', async () => (await this.dialogText(`Games with ${friend}`)) ?? (await this.dialogText('Tailscale setup')), 10_000)).startsWith('Games');
+    }, 40_000);
   }
 
   toastText(): Promise<string> {
