@@ -7,8 +7,8 @@ import { createServer, request, type IncomingMessage, type Server, type ServerRe
 const REACH_MS = 20_000;
 
 export interface HeldDownload {
-  /** Settles once the first `afterBytes` bytes of the package have been sent (fails after 20 s). */
-  readonly reached: Promise<void>;
+  /** Settles once the first `afterBytes` bytes of the package have been sent (fails 20 s after the call). */
+  reached(): Promise<void>;
   /** Sends the rest. */
   release(): void;
 }
@@ -46,13 +46,17 @@ export class ServerRelay {
     const reachedPromise = new Promise<void>((done) => (reached = done));
     const released = new Promise<void>((done) => (release = done));
     this.hold = { afterBytes, reached, released };
-    // Said clearly when the download never comes, rather than as the test's own time-out.
-    let timer: NodeJS.Timeout | undefined;
-    const late = new Promise<never>((_, fail) => {
-      timer = setTimeout(() => fail(new Error(`no package download reached the relay within ${REACH_MS} ms`)), REACH_MS);
-    });
-    late.catch(() => undefined);
-    return { reached: Promise.race([reachedPromise, late]).finally(() => clearTimeout(timer)), release };
+    return {
+      // Said clearly when the download never comes, rather than as the test's own time-out.
+      reached: () => {
+        let timer: NodeJS.Timeout | undefined;
+        const late = new Promise<never>((_, fail) => {
+          timer = setTimeout(() => fail(new Error(`no package download reached the relay within ${REACH_MS} ms`)), REACH_MS);
+        });
+        return Promise.race([reachedPromise, late]).finally(() => clearTimeout(timer));
+      },
+      release,
+    };
   }
 
   stop(): Promise<void> {

@@ -278,7 +278,7 @@ test('game-reject while the host\u2019s "Launch game" is still downloading calls
   await hana.openGames('joel');
   await hana.clickInDialog('Games with joel', 'Invite', 'Tag');
   await hana.clickInDialog('Invite sent', 'Launch game');
-  await held.reached;
+  await held.reached();
   await joel.clickInDialog('Game invite', 'Decline');
   await joel.waitForNoDialog('Game invite');
 
@@ -321,7 +321,7 @@ test('"game-accept" while the host\u2019s "Launch game" is still downloading: th
   await hana.clickInDialog('Games with joel', 'Invite', 'Rally');
   await hana.clickInDialog('Invite sent', 'Launch game');
   await hana.waitForNoDialog('Invite sent');
-  await held.reached;
+  await held.reached();
 
   await joel.clickInDialog('Game invite', 'Play');
   expect((await joel.waitForStarts('rally', 1))[0]!.args).toBe('');
@@ -368,7 +368,7 @@ test('a first launch shows the download, bytes of total, then unpacking, in the 
   const joining = joel.relay.holdNextPackage(1024 * 1024);
   const hosting = hana.relay.holdNextPackage(1024 * 1024);
   await joel.clickInDialog('Game invite', 'Play');
-  await joining.reached;
+  await joining.reached();
   const halfway = await heldDownloadLine(joel, '[role="dialog"] .game-progress__text');
   joining.release();
 
@@ -382,7 +382,7 @@ test('a first launch shows the download, bytes of total, then unpacking, in the 
   expect(await joel.shell.textOf('.game-progress__text')).toBe('');
 
   // Joel's accept starts hana's first launch; her Games dialog shows it in the game's row.
-  await hosting.reached;
+  await hosting.reached();
   await hana.openGames('joel');
   await heldDownloadLine(hana, '[role="dialog"] .game-row .game-progress__text');
   const rowsWithProgress = `return Array.from(document.querySelectorAll('[role="dialog"] .game-row'))
