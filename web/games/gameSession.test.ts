@@ -63,6 +63,18 @@ describe('Games dialog and sending', () => {
   });
 });
 
+describe('the address at "Invite" time', () => {
+  it.each([
+    ['lost it since', { name: 'bob', display: 'Bob B' }, ['tailscale bob', 'toast - @bob is not on your Tailnet yet. Finish the setup, then invite them again.']],
+    ['gained it since', { name: 'carol', ip: '100.127.0.9' }, ['send game-invite g1 Space Race']],
+  ] as const)('follows the friend list when the friend %s', (_, now, expected) => {
+    const { games, log } = session({}, [now]);
+    const opened = now.name === 'bob' ? TAILNET_BOB : PLAIN_CAROL;
+    games.invite(opened, 'g1', 'Space Race');
+    expect(log).toEqual(expected);
+  });
+});
+
 describe('answers to a sent invitation', () => {
   it('"Launch game" then "game-accept" starts the game once', async () => {
     const { games, log } = session();

@@ -77,7 +77,9 @@ export class GameSession {
     this.set({ gamesFor: null });
   }
 
-  invite(friend: Friend, gameId: string, game: string): void {
+  invite(shown: Friend, gameId: string, game: string): void {
+    // The dialog keeps the record it opened with; the friend list may have a newer address since.
+    const friend = this.ports.friends().find((f) => f.name === shown.name) ?? shown;
     if (!isTailnetAddress(friend.ip)) {
       this.set({ gamesFor: null });
       this.ports.openTailscaleSetup(friend);
