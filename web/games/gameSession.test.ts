@@ -8,6 +8,8 @@ const PLAIN_CAROL: Friend = { name: 'carol', ip: '192.168.1.5' };
 interface Outcome {
   launch?: 'ok' | string | Error | null;
   stop?: 'ok' | string | Error;
+  /** Launches answer only once this settles (a first launch still downloading). */
+  gate?: Promise<void>;
 }
 
 function session(outcome: Outcome = {}, friends: Friend[] = [TAILNET_BOB, PLAIN_CAROL]) {
@@ -16,7 +18,7 @@ function session(outcome: Outcome = {}, friends: Friend[] = [TAILNET_BOB, PLAIN_
     launch: (gameId, role, hostIp) => {
       log.push(`launch ${gameId} ${role} ${hostIp ?? '-'}`);
       const o = 'launch' in outcome ? outcome.launch : 'ok';
-      return o === 'ok' ? Promise.resolve('Launched') : Promise.reject(o);
+      return (outcome.gate ?? Promise.resolve()).then(() => (o === 'ok' ? 'Launched' : Promise.reject(o)));
     },
     stop: (gameId) => {
       log.push(`stop ${gameId}`);
@@ -61,6 +63,18 @@ describe('Games dialog and sending', () => {
   });
 });
 
+describe('the address at "Invite" time', () => {
+  it.each([
+    ['lost it since', { name: 'bob', display: 'Bob B' }, ['tailscale bob', 'toast - @bob is not on your Tailnet yet. Finish the setup, then invite them again.']],
+    ['gained it since', { name: 'carol', ip: '100.127.0.9' }, ['send game-invite g1 Space Race']],
+  ] as const)('follows the friend list when the friend %s', (_, now, expected) => {
+    const { games, log } = session({}, [now]);
+    const opened = now.name === 'bob' ? TAILNET_BOB : PLAIN_CAROL;
+    games.invite(opened, 'g1', 'Space Race');
+    expect(log).toEqual(expected);
+  });
+});
+
 describe('answers to a sent invitation', () => {
   it('"Launch game" then "game-accept" starts the game once', async () => {
     const { games, log } = session();
@@ -69,6 +83,30 @@ describe('answers to a sent invitation', () => {
     expect(games.snapshot().played).toEqual({ gameId: 'g1', game: 'Space Race', friend: 'Bob B' });
     await games.accepted('g1', 'Space Race');
     expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -']);
+  });
+
+  it('"game-accept" while the "Launch game" launch is still under way starts the game once', async () => {
+    let finish!: () => void;
+    const { games, log } = session({ gate: new Promise<void>((done) => (finish = done)) });
+    games.invite(TAILNET_BOB, 'g1', 'Space Race');
+    const launching = games.launchSent();
+    const accepting = games.accepted('g1', 'Space Race');
+    finish();
+    await Promise.all([launching, accepting]);
+    expect(games.snapshot().played).toEqual({ gameId: 'g1', game: 'Space Race', friend: 'Bob B' });
+    expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -']);
+    // Once that launch is over, a later accept of another game still starts it.
+    await games.accepted('g2', 'Kart');
+    expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -', 'launch g2 host -']);
+  });
+
+  it('a failed "Launch game" leaves a later "game-accept" free to start the game', async () => {
+    const { games, log } = session({ launch: 'Launch file was not found: /g/run.sh' });
+    games.invite(TAILNET_BOB, 'g1', 'Space Race');
+    await games.launchSent();
+    await games.accepted('g1', 'Space Race');
+    expect(log.filter((l) => l.startsWith('launch'))).toEqual(['launch g1 host -', 'launch g1 host -']);
+    expect(games.snapshot().played).toBeNull();
   });
 
   it('"game-accept" alone starts the host with the controller\'s peer', async () => {
@@ -104,6 +142,22 @@ describe('answers to a sent invitation', () => {
     await waiting.games.declined();
     expect(waiting.games.snapshot().sent).toBeNull();
     expect(waiting.log).toEqual(['send game-invite g1 Space Race']);
+  });
+
+  it('"game-reject" while the "Launch game" launch is still under way stops it, and it never becomes the played game', async () => {
+    let finish!: () => void;
+    const { games, log } = session({ gate: new Promise<void>((done) => (finish = done)) });
+    games.invite(TAILNET_BOB, 'g1', 'Space Race');
+    const launching = games.launchSent();
+    await games.declined();
+    // The launch ends anyway (it had already started the game when the stop came).
+    finish();
+    await launching;
+    expect(log).toEqual(['send game-invite g1 Space Race', 'launch g1 host -', 'stop g1']);
+    expect(games.snapshot().played).toBeNull();
+    // Called off once only: the next host launch of the same game is played again.
+    await games.accepted('g1', 'Space Race');
+    expect(games.snapshot().played).toEqual({ gameId: 'g1', game: 'Space Race', friend: 'bob' });
   });
 
   it.each([

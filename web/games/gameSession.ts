@@ -46,6 +46,11 @@ const CLOSED: GameSessionState = { gamesFor: null, sent: null, played: null };
 export class GameSession {
   private state: GameSessionState = CLOSED;
   private readonly listeners = new Set<() => void>();
+  // Host launches under way: a first launch downloads for minutes, and the friend's
+  // "game-accept" arriving meanwhile must not start the same game a second time.
+  private readonly hosting = new Set<string>();
+  // Host launches under way that a "game-reject" stopped: they never become the played game.
+  private readonly calledOff = new Set<string>();
 
   constructor(private readonly ports: GameSessionPorts) {}
 
@@ -72,7 +77,9 @@ export class GameSession {
     this.set({ gamesFor: null });
   }
 
-  invite(friend: Friend, gameId: string, game: string): void {
+  invite(shown: Friend, gameId: string, game: string): void {
+    // The dialog keeps the record it opened with; the friend list may have a newer address since.
+    const friend = this.ports.friends().find((f) => f.name === shown.name) ?? shown;
     if (!isTailnetAddress(friend.ip)) {
       this.set({ gamesFor: null });
       this.ports.openTailscaleSetup(friend);
@@ -93,27 +100,47 @@ export class GameSession {
     const sent = this.state.sent;
     if (!sent) return;
     this.set({ sent: null });
-    if (await launchStep(this.ports, sent.gameId, sent.game, 'host')) this.set({ played: sent });
+    if (await this.host(sent.gameId, sent.game)) this.set({ played: sent });
   }
 
   /** "game-accept" arrived from the invited friend. */
   async accepted(gameId: string, game: string): Promise<void> {
     this.set({ sent: null });
-    if (this.state.played?.gameId === gameId) return;
+    if (this.state.played?.gameId === gameId || this.hosting.has(gameId)) return;
     const friend = this.ports.signals.currentPeer() || 'friend';
-    if (await launchStep(this.ports, gameId, game, 'host')) this.set({ played: { gameId, game, friend } });
+    if (await this.host(gameId, game)) this.set({ played: { gameId, game, friend } });
+  }
+
+  /** A host launch; false when it failed or a "game-reject" called it off meanwhile. */
+  private async host(gameId: string, game: string): Promise<boolean> {
+    this.hosting.add(gameId);
+    try {
+      const started = await launchStep(this.ports, gameId, game, 'host');
+      return started && !this.calledOff.has(gameId);
+    } finally {
+      this.hosting.delete(gameId);
+      this.calledOff.delete(gameId);
+    }
   }
 
   /** "game-reject" arrived: the invitation is over and a started game stops. */
   async declined(): Promise<void> {
     const played = this.state.played;
     this.set({ sent: null, played: null });
-    if (!played) return;
-    try {
-      await this.ports.stop(played.gameId);
-    } catch (reason) {
-      const text = reason instanceof Error ? reason.message : '';
-      this.ports.toast(text || "Couldn't stop declined game.", 'error');
+    // A host launch still downloading is stopped too (stop_game cancels it), or the declined
+    // game would start on its own minutes later.
+    const stopping = played ? [played.gameId] : [];
+    for (const gameId of this.hosting) {
+      this.calledOff.add(gameId);
+      if (!stopping.includes(gameId)) stopping.push(gameId);
+    }
+    for (const gameId of stopping) {
+      try {
+        await this.ports.stop(gameId);
+      } catch (reason) {
+        const text = reason instanceof Error ? reason.message : '';
+        this.ports.toast(text || "Couldn't stop declined game.", 'error');
+      }
     }
   }
 
