@@ -162,6 +162,9 @@ export class ShellSession {
       },
     }, 30_000)) as { sessionId: string };
     this.id = session.sessionId;
+    // The session answers once the window exists; a script run before its page has loaded fails
+    // with an empty "unknown error" on a busy machine.
+    await until('the shell page to load', async () => (await this.run<string>('return document.readyState;', [], 5000)) === 'complete', 30_000);
   }
 
   async stop(): Promise<void> {
