@@ -198,7 +198,11 @@ std::vector<std::string> buildArguments(const std::vector<std::string>& template
 
 LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
   std::string manifestUrl = context.server.base() + "/games/manifest/" + net::percentEncode(request.gameId) + ".json";
-  net::HttpResult answer = context.server.http().get(context.server.request(manifestUrl));
+  net::HttpRequest manifestRequest = context.server.request(manifestUrl);
+  // A manifest is a few hundred bytes: a huge or endless answer is cut off, never held whole.
+  manifestRequest.maxBodyBytes = 1024 * 1024;
+  net::HttpResult answer = context.server.http().get(manifestRequest);
+  if (answer.bodyTooLarge) return failed("The game manifest is larger than 1048576 bytes.");
   if (std::string failure = answer.failure(); !failure.empty()) return failed(failure);
   ManifestRead read = parseGameManifest(answer.body);
   if (!read.manifest) return failed(read.error);

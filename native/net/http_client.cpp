@@ -55,6 +55,15 @@ struct Exchange {
   HttpResult result;
   // Set by a callback that stopped the transfer for a reason of its own; wins over curl's text.
   std::string abortReason;
+  std::uint64_t maxBodyBytes = 0;  // zero: no limit
+
+  // False (and the transfer to be ended) when `bytes` more would pass the body limit.
+  bool bodyFits(std::size_t bytes) {
+    if (maxBodyBytes == 0 || result.received + bytes <= maxBodyBytes) return true;
+    result.bodyTooLarge = true;
+    abortReason = "The answer is larger than " + std::to_string(maxBodyBytes) + " bytes.";
+    return false;
+  }
 
   // Where the answer body goes: memory (default) or a file.
   bool toFile = false;
@@ -66,6 +75,7 @@ struct Exchange {
 
 size_t writeToMemory(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
+  if (!ex->bodyFits(size * count)) return 0;
   ex->result.body.append(data, size * count);
   ex->result.received += size * count;
   return size * count;
@@ -97,6 +107,7 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user) {
     }
     ex->fileOpened = true;
   }
+  if (!ex->bodyFits(bytes)) return 0;
   ex->file.write(data, static_cast<std::streamsize>(bytes));
   if (!ex->file) {
     ex->abortReason = "Could not write " + ex->filePath->string() + ": " + systemErrorText();
@@ -165,6 +176,7 @@ bool prepare(Exchange& ex, Easy& easy, const HttpRequest& request) {
     return false;
   }
   ex.easy = easy.get();
+  ex.maxBodyBytes = request.maxBodyBytes;
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, ex.errorBuffer);

@@ -27,6 +27,9 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // extra request headers (name, value)
   // Limit for the whole exchange, body included; zero means no limit.
   std::chrono::milliseconds timeout{0};
+  // Most answer body bytes taken; zero means no limit. The transfer ends as soon as more arrive,
+  // so a hostile or broken server cannot make the caller hold (or write) an endless body.
+  std::uint64_t maxBodyBytes = 0;
 };
 
 // The outcome of one exchange. `error` is set when no complete answer arrived (refused,
@@ -42,6 +45,8 @@ struct HttpResult {
   // A redirect's absolute target (status 300 to 399); redirects are never followed here, so the
   // caller decides where its headers may go.
   std::string location;
+  // The body went beyond the request's `maxBodyBytes`; `error` then says so.
+  bool bodyTooLarge = false;
 
   bool answered() const { return error.empty(); }
   // For callers that treat a status of 400 or above as a failure: `error`, or
@@ -74,7 +79,8 @@ class HttpClient {
  public:
   HttpClient();
 
-  // GET; the answer body is kept in memory (for small JSON answers).
+  // GET; the answer body is kept in memory (for small JSON answers: give `maxBodyBytes` wherever
+  // the server is not trusted to keep it small).
   HttpResult get(const HttpRequest& request) const;
 
   // GET whose body is written to `file` (created, or truncated if it exists) as it arrives, never

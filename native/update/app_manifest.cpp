@@ -98,9 +98,12 @@ const AppPackage* AppManifest::package(const std::string& platformKey) const {
   return it == packages.end() ? nullptr : &it->second;
 }
 
+std::string manifestTooLargeText() {
+  return "The update manifest is larger than " + std::to_string(kMaxManifestBytes) + " bytes.";
+}
+
 AppManifestRead parseAppManifest(std::string_view body) {
-  if (body.size() > kMaxManifestBytes)
-    return {std::nullopt, "The update manifest is larger than " + std::to_string(kMaxManifestBytes) + " bytes."};
+  if (body.size() > kMaxManifestBytes) return {std::nullopt, manifestTooLargeText()};
   try {
     Json root = parseStrict(body);
     if (!root.is_object()) throw Invalid{"The update manifest must be a JSON object."};

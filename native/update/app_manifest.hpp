@@ -32,8 +32,12 @@ struct AppManifestRead {
   std::string error;  // what was wrong, when there is no manifest
 };
 
-// Bodies beyond this many bytes are refused unread: a manifest is a few hundred bytes.
+// Bodies beyond this many bytes are refused unread: a manifest is a few hundred bytes. The fetch
+// stops receiving there too, so a huge or endless body is never held.
 inline constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+
+// "The update manifest is larger than 1048576 bytes."
+std::string manifestTooLargeText();
 
 AppManifestRead parseAppManifest(std::string_view body);
 

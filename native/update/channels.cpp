@@ -30,7 +30,13 @@ ManifestFetch fetchAppManifest(const UpdateSource& source) {
     std::string base = entry;
     while (!base.empty() && base.back() == '/') base.pop_back();
     const std::string url = base + std::string(kManifestPath);
-    net::HttpResult answer = source.http.get(net::serverRequest(url, source.inviteToken));
+    net::HttpRequest request = net::serverRequest(url, source.inviteToken);
+    request.maxBodyBytes = kMaxManifestBytes;
+    net::HttpResult answer = source.http.get(request);
+    if (answer.bodyTooLarge) {
+      fetch.error = url + ": " + manifestTooLargeText();
+      continue;
+    }
     if (std::string failure = answer.failure(); !failure.empty()) {
       fetch.error = url + ": " + failure;
       continue;

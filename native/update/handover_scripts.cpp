@@ -5,19 +5,22 @@ namespace {
 
 std::string quotedPath(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
-// Shared by both Linux scripts: the wait for the old process (a zombie counts as gone: its
-// parent may not have reaped it yet) and the failure report.
-std::string linuxPrologue(long pid, std::string_view log) {
+// Shared by both Linux scripts: the failure report and the test for the old process. A zombie
+// counts as gone (its parent may not have reaped it yet); the test forks nothing, so it can be
+// asked often.
+std::string linuxPrologue(std::string_view log) {
   std::string s;
   s += "#!/bin/sh\n";
   s += "# Finishes a Brisel update once the running Brisel has exited.\n";
   s += "log=" + shQuoted(log) + "\n";
   s += "report() { echo \"Brisel update failed: $1\" >&2; echo \"Brisel update failed: $1\" >>\"$log\"; }\n";
-  s += "alive() { kill -0 \"$1\" 2>/dev/null || return 1; "
-       "state=$(sed 's/.*) //;s/ .*//' \"/proc/$1/stat\" 2>/dev/null); [ \"$state\" != Z ]; }\n";
-  s += "while alive " + std::to_string(pid) + "; do sleep 0.05; done\n";
+  s += "alive() { { read -r stat <\"/proc/$1/stat\"; } 2>/dev/null || return 1; stat=${stat##*) }; "
+       "[ \"${stat%% *}\" != Z ]; }\n";
   return s;
 }
+
+// Waits for process `pid` to end, looking every 10 ms: the new version starts as soon as it may.
+std::string waitForExit(long pid) { return "while alive " + std::to_string(pid) + "; do sleep 0.01; done\n"; }
 
 }  // namespace
 
@@ -78,24 +81,30 @@ std::string linuxSwapScript(long pid, std::string_view staged, std::string_view 
                             const std::vector<std::string>& restartArguments, std::string_view log) {
   std::string arguments;
   for (const std::string& a : restartArguments) arguments += " " + shQuoted(a);
-  std::string s = linuxPrologue(pid, log);
+  std::string s = linuxPrologue(log);
   s += "target=" + shQuoted(running) + "\n";
   s += "staged=" + shQuoted(staged) + "\n";
   s += "incoming=\"$target.incoming\"\n";
   s += "previous=\"$target.previous\"\n";
   s += "restart_previous() { [ -e \"$previous\" ] && mv -f \"$previous\" \"$target\"; \"$target\"" + arguments + " & }\n";
-  // The new file is written beside the target first: the rename into place is then atomic, and
-  // the target never names a half-copied program.
+  // The copy and the backup are made while the running version is still winding down, so only
+  // the rename and the start are left once it has gone. The new file is written beside the
+  // target: the rename into place is then atomic, and the target never names a half-copied
+  // program.
+  s += "failed=\n";
   s += "if ! { rm -f \"$incoming\" && cp \"$staged\" \"$incoming\" && chmod 755 \"$incoming\"; }; then\n";
   s += "  rm -f \"$incoming\" 2>/dev/null\n";
-  s += "  report \"the new version could not be copied to $incoming; the previous version was started again.\"\n";
-  s += "  \"$target\"" + arguments + " &\n";
-  s += "  exit 1\n";
+  s += "  failed=\"the new version could not be copied to $incoming\"\n";
+  s += "else\n";
+  s += "  rm -f \"$previous\"\n";
+  s += "  if ! { ln \"$target\" \"$previous\" 2>/dev/null || cp -p \"$target\" \"$previous\"; }; then\n";
+  s += "    rm -f \"$incoming\"\n";
+  s += "    failed=\"the previous version could not be kept as $previous\"\n";
+  s += "  fi\n";
   s += "fi\n";
-  s += "rm -f \"$previous\"\n";
-  s += "if ! { ln \"$target\" \"$previous\" 2>/dev/null || cp -p \"$target\" \"$previous\"; }; then\n";
-  s += "  rm -f \"$incoming\"\n";
-  s += "  report \"the previous version could not be kept as $previous; the previous version was started again.\"\n";
+  s += waitForExit(pid);
+  s += "if [ -n \"$failed\" ]; then\n";
+  s += "  report \"$failed; the previous version was started again.\"\n";
   s += "  \"$target\"" + arguments + " &\n";
   s += "  exit 1\n";
   s += "fi\n";
@@ -117,7 +126,8 @@ std::string linuxSwapScript(long pid, std::string_view staged, std::string_view 
 }
 
 std::string linuxInstallerScript(long pid, std::string_view installer, std::string_view log) {
-  std::string s = linuxPrologue(pid, log);
+  std::string s = linuxPrologue(log);
+  s += waitForExit(pid);
   s += "installer=" + shQuoted(installer) + "\n";
   s += "chmod 755 \"$installer\" || { report \"the installer $installer could not be made runnable.\"; exit 1; }\n";
   s += "\"$installer\" " + std::string(kInstallerArguments) + "\n";

@@ -33,10 +33,11 @@ std::string executableSwapBatch(const ExecutableSwapPaths& paths);
 // `text` between single quotes, every single quote written as '\'' (POSIX sh).
 std::string shQuoted(std::string_view text);
 
-// Linux: the swap as a POSIX sh script. Waits for process `pid` to end, copies `staged` beside
-// `running` and renames it into place (so the path always names a whole executable), keeps the
-// previous executable as `running` + ".previous" until the new one has stayed up for a second,
-// then removes it. When the copy fails or the new version does not stay up, the previous one is
+// Linux: the swap as a POSIX sh script. Copies `staged` beside `running` and keeps the previous
+// executable as `running` + ".previous" while process `pid` winds down; once that has ended
+// (looked for every 10 ms), renames the copy into place (so the path always names a whole
+// executable) and starts it; removes the previous executable once the new one has stayed up for
+// a second. When the copy fails or the new version does not stay up, the previous one is
 // put back and started again, and the failure is written to standard error and appended to
 // `log`; the script then exits 1.
 std::string linuxSwapScript(long pid, std::string_view staged, std::string_view running,

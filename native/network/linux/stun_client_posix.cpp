@@ -1,4 +1,5 @@
 #include "native/network/stun_client.hpp"
+#include "native/network/endpoint_address.hpp"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -32,38 +33,6 @@ class UdpSocket {
  private:
   int fd_;
 };
-
-// "host:port" or "[v6]:port" split at the last colon.
-bool splitEndpoint(const std::string& endpoint, std::string& host, std::string& port) {
-  std::size_t colon = endpoint.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == endpoint.size()) return false;
-  host = endpoint.substr(0, colon);
-  port = endpoint.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return true;
-}
-
-// The first IPv4 address the name resolves to; an IPv6-only answer counts as none.
-std::optional<sockaddr_in> firstIpv4(const std::string& endpoint) {
-  std::string host, port;
-  if (!splitEndpoint(endpoint, host, port)) return std::nullopt;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return std::nullopt;
-  std::optional<sockaddr_in> result;
-  for (addrinfo* it = found; it; it = it->ai_next) {
-    if (it->ai_family == AF_INET && it->ai_addrlen >= sizeof(sockaddr_in)) {
-      sockaddr_in in{};
-      std::memcpy(&in, it->ai_addr, sizeof in);
-      result = in;
-      break;
-    }
-  }
-  freeaddrinfo(found);
-  return result;
-}
 
 std::optional<MappedAddress> mappedOf(const sockaddr_storage& addr) {
   char text[INET6_ADDRSTRLEN] = {};

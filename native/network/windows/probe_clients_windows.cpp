@@ -2,6 +2,7 @@
 // codec of stun_codec.hpp over a Winsock socket. (The gateway search is shared: upnp_gateway.cpp.)
 #include "native/network/stun_client.hpp"
 #include "native/network/stun_codec.hpp"
+#include "native/network/endpoint_address.hpp"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -23,29 +24,6 @@ struct Winsock {
   WSADATA data{};
   bool ok = false;
 };
-
-std::optional<sockaddr_in> firstIpv4(const std::string& endpoint) {
-  std::size_t colon = endpoint.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == endpoint.size()) return std::nullopt;
-  std::string host = endpoint.substr(0, colon), port = endpoint.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return std::nullopt;
-  std::optional<sockaddr_in> result;
-  for (addrinfo* it = found; it; it = it->ai_next) {
-    if (it->ai_family == AF_INET && it->ai_addrlen >= sizeof(sockaddr_in)) {
-      sockaddr_in in{};
-      std::memcpy(&in, it->ai_addr, sizeof in);
-      result = in;
-      break;
-    }
-  }
-  freeaddrinfo(found);
-  return result;
-}
 
 std::optional<MappedAddress> binding(SOCKET s, const sockaddr_in& server, const StunTiming& timing) {
   static std::mt19937 random{std::random_device{}()};

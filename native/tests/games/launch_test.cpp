@@ -273,6 +273,12 @@ TEST(LaunchFailures, ManifestsThatCannotBeUsedStopBeforeAnythingIsWritten) {
   Fixture f;
   f.serve("/games/manifest/duel.json", net::testing::Reply::with(200, "<html>"));
   EXPECT_EQ(f.launch().error, "The game manifest is not valid JSON.");
+  // A huge answer is cut off at 1 MiB rather than read whole.
+  f.serve("/games/manifest/duel.json", net::testing::Reply::with(200).generated(100ull << 20));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(f.launch().error, "The game manifest is larger than 1048576 bytes.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(fs::exists(f.t / "data"));
 }
 
 TEST(LaunchFailures, DownloadsThatFailVerificationAreDeleted) {

@@ -305,5 +305,76 @@ TEST_F(NetDownload, UnwritableTargetIsAClearFailure) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// The body limit: a body of exactly the limit arrives whole; one byte more, or a body that never
+// ends, stops the transfer right there with a clear text, whatever the status.
+TEST(NetBodyLimit, GetStopsAtTheLimit) {
+  const std::string limitBody(1000, 'x');
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::uint64_t limit;
+    bool tooLarge;
+  };
+  const Case cases[] = {
+      {"exactly the limit", Reply::with(200, limitBody), 1000, false},
+      {"exactly the limit in small pieces", Reply::with(200, limitBody).inPieces(100, 1ms), 1000, false},
+      {"one byte more", Reply::with(200, limitBody + "y"), 1000, true},
+      {"one byte more, in the last small piece", Reply::with(200, limitBody + "y").inPieces(100, 1ms), 1000, true},
+      {"an error page beyond the limit", Reply::with(404, std::string(5000, 'e')), 1000, true},
+      {"a chunked body that never ends", Reply::with(200, "{").withoutEnd().inPieces(16 * 1024, 1ms), 65536, true},
+      {"no limit", Reply::with(200, limitBody + "y"), 0, false},
+  };
+  HttpClient http;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpServer server(TestHttpServer::always(c.reply));
+    // The time limit only ends the endless case should the body limit ever stop working.
+    HttpRequest request = to(server.base() + "/brisel-manifest.json", 5000ms);
+    request.maxBodyBytes = c.limit;
+    const auto start = std::chrono::steady_clock::now();
+    HttpResult r = http.get(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_EQ(r.bodyTooLarge, c.tooLarge);
+    if (c.tooLarge) {
+      EXPECT_EQ(r.error, c.limit == 1000 ? "The answer is larger than 1000 bytes." : "The answer is larger than 65536 bytes.");
+      EXPECT_EQ(r.failure(), r.error);
+      EXPECT_LE(r.body.size(), c.limit);
+    } else {
+      EXPECT_TRUE(r.answered()) << r.error;
+      EXPECT_EQ(r.body.size(), c.limit == 0 ? 1001u : 1000u);
+    }
+  }
+}
+
+TEST_F(NetDownload, TheBodyLimitEndsTheDownloadAndRemovesTheFile) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    bool tooLarge;
+  };
+  const Case cases[] = {
+      {"exactly the limit", Reply::with(200).generated(4096), false},
+      {"beyond the limit", Reply::with(200).generated(4097), true},
+      {"a chunked body that never ends", Reply::with(200).withoutEnd().inPieces(1024, 1ms), true},
+  };
+  HttpClient http;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpServer server(TestHttpServer::always(c.reply));
+    fs::path file = folder_ / "package.bin";
+    HttpRequest request = to(server.base() + "/builds/package.bin", 5000ms);
+    request.maxBodyBytes = 4096;
+    HttpResult r = http.downloadToFile(request, file);
+    EXPECT_EQ(r.bodyTooLarge, c.tooLarge);
+    if (c.tooLarge) {
+      EXPECT_EQ(r.error, "The answer is larger than 4096 bytes.");
+      EXPECT_FALSE(fs::exists(file));
+    } else {
+      EXPECT_TRUE(r.answered()) << r.error;
+      EXPECT_EQ(fs::file_size(file), 4096u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brisel::net

@@ -3,6 +3,7 @@
 // script swaps the executable in place and starts the new version.
 #include "native/net/sha256.hpp"
 #include "native/tests/update/update_channel.hpp"
+#include "native/update/handover_scripts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,51 @@ TEST_F(LinuxHandOverTest, AnInstallerRunsWithTheInstallerArgumentsOnceTheAppHasE
     }
     EXPECT_TRUE(testsupport::readFile(app_) == oldBytes_);
   }
+}
+
+// The swap script on its own, with a process of the test's as the running version: the copy and
+// the backup are made while it runs, but nothing is replaced or started until it has gone -- and
+// an exited process that nobody has reaped yet counts as gone.
+TEST(LinuxSwapScript, ReplacesNothingBeforeTheRunningVersionHasExited) {
+  const fs::path folder = testsupport::makeTempFolder("brisel-update-swap");
+  const fs::path target = folder / "app", staged = folder / "download.bin", said = folder / "said.txt";
+  const std::string oldProgram = "#!/bin/sh\nexit 0\n";
+  const std::string newProgram = "#!/bin/sh\necho \"new $$\" >>'" + said.string() + "'\nexec sleep 30\n";
+  std::ofstream(target, std::ios::binary) << oldProgram;
+  std::ofstream(staged, std::ios::binary) << newProgram;
+  fs::permissions(target, fs::perms::owner_all);
+
+  auto spawn = [](std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
+    return pid;
+  };
+  const pid_t running = spawn({"/bin/sleep", "30"});
+  std::ofstream(folder / "swap.sh") << linuxSwapScript(running, staged.string(), target.string(), {},
+                                                        (folder / "swap.log").string());
+  const pid_t script = spawn({"/bin/sh", (folder / "swap.sh").string()});
+
+  ASSERT_TRUE(eventually([&] { return fs::exists(target.string() + ".previous"); }));
+  EXPECT_TRUE(testsupport::readFile(target.string() + ".incoming") == newProgram);
+  EXPECT_TRUE(testsupport::readFile(target) == oldProgram);
+  EXPECT_EQ(testsupport::readFile(said), "");
+
+  kill(running, SIGKILL);  // a zombie now: not reaped before the new version has started
+  ASSERT_TRUE(eventually([&] { return !testsupport::readFile(said).empty(); }));
+  const std::string started = testsupport::readFile(said);
+  EXPECT_TRUE(testsupport::readFile(target) == newProgram);
+  EXPECT_FALSE(fs::exists(target.string() + ".incoming"));
+  EXPECT_FALSE(fs::exists(folder / "swap.log"));
+
+  waitpid(running, nullptr, 0);
+  kill(script, SIGKILL);
+  waitpid(script, nullptr, 0);
+  if (long pid = std::atol(started.c_str() + 4); pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -11,6 +11,12 @@ namespace brisel::update {
 namespace fs = std::filesystem;
 namespace {
 
+// How long this process stays up after answering. The shell posts the answer to its event loop
+// as soon as the command returns (microseconds after this wait starts) and sends it to the page
+// from there; the exit request then queues behind it on the same loop. 100 ms leaves that trip a
+// wide margin on a loaded machine. The Windows hand-over keeps that system's fixed 0.6 s and 1.5 s.
+constexpr std::chrono::milliseconds kExitAfterAnswer{100};
+
 std::string writeFile(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
@@ -30,12 +36,9 @@ HandOver handOverUpdate(const VerifiedPackage& package, InstallContext& context)
   if (package.installer) {
     text = linuxInstallerScript(context.processId, package.file.string(), log.string());
     answer = "Updating Brisel to " + package.version + ". Brisel will close and reopen automatically.";
-    delay = std::chrono::milliseconds(1500);
+    delay = kExitAfterAnswer;
   } else {
     std::error_code ec;
-    const fs::path staged = context.workFolder / "brisel";
-    fs::copy_file(package.file, staged, fs::copy_options::overwrite_existing, ec);
-    if (ec) return {{}, ec.message(), {}};
     fs::path running = context.executable;
     if (running.empty()) {
       running = fs::read_symlink("/proc/self/exe", ec);
@@ -43,9 +46,12 @@ HandOver handOverUpdate(const VerifiedPackage& package, InstallContext& context)
     }
     if (running.parent_path().empty() || !fs::is_directory(running.parent_path(), ec))
       return {{}, "Could not find the Brisel install folder.", {}};
-    text = linuxSwapScript(context.processId, staged.string(), running.string(), context.restartArguments, log.string());
+    // The script copies the verified download itself, beside the running program and while this
+    // process winds down: no staged copy of our own to wait for first.
+    text = linuxSwapScript(context.processId, package.file.string(), running.string(), context.restartArguments,
+                           log.string());
     answer = "Updating Brisel to " + package.version + ". The app will restart.";
-    delay = std::chrono::milliseconds(600);
+    delay = kExitAfterAnswer;
   }
   if (std::string error = writeFile(script, text); !error.empty()) return {{}, error, {}};
   platform::ProcessResult started = platform::startDetached({"/bin/sh", script.string()});
