@@ -8,7 +8,8 @@
 //     scale + convert to YCbCr planes, JPEG encode.
 //   brisel-bench-native-capture loop URL SESSION SECONDS QUALITY
 //     The whole loop posting to URL for SECONDS: pictures per second and the process's CPU time
-//     as a share of one core.
+//     as a share of one core; then, for comparison in the same run, the same pacing (next
+//     picture 33 ms after the previous POST finished) with the earlier pipeline.
 // The screen shows a made-up desktop (gradients, flat panels, fine text-like detail), so that
 // the encoder has real work; an empty screen would flatter it.
 #include <X11/Xlib.h>
@@ -198,6 +199,42 @@ double cpuSeconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The earlier pipeline (BGRX scale, the encoder's colour conversion) in a loop paced like the
+// share's: each POST 33 ms after the previous one finished, the picture taken during the pause.
+struct LoopFigures {
+  double perSecond, cpuShare;
+  long failed;
+};
+LoopFigures earlierLoop(const brisel::net::HttpRequest& post, int seconds, const std::string& quality) {
+  std::string error;
+  auto grabber = XScreenGrabber::open({}, error);
+  if (!grabber) {
+    std::fprintf(stderr, "cannot open the grabber: %s\n", error.c_str());
+    std::exit(1);
+  }
+  PictureScaler scaler;
+  JpegEncoder encoder;
+  brisel::net::KeptConnection connection;
+  const RelayPreset preset = relayPreset(quality);
+  const double cpuBefore = cpuSeconds();
+  const auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
+  long delivered = 0, failed = 0;
+  auto nextPost = start;
+  while (Clock::now() < end) {
+    auto screen = grabber->grab(error);
+    std::string_view jpeg = screen ? encoder.encode(scaler.scale(*screen, preset.widthCap), preset.jpegQuality, error)
+                                   : std::string_view();
+    std::this_thread::sleep_until(nextPost);
+    if (!jpeg.empty() && deliveryFailure(connection.post(post, jpeg)).empty())
+      ++delivered;
+    else
+      ++failed;
+    nextPost = Clock::now() + std::chrono::milliseconds(33);
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  return {delivered / wall, 100.0 * (cpuSeconds() - cpuBefore) / wall, failed};
+}
+
 int loop(const std::string& url, const std::string& session, int seconds, const std::string& quality) {
   Display* desktop = showDesktop();
   if (!desktop) return 1;
@@ -219,9 +256,18 @@ int loop(const std::string& url, const std::string& session, int seconds, const 
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double cpu = cpuSeconds() - cpuBefore;
   const RelayCounts counts = relay->counts();
-  std::printf("native capture loop, %s, %d s: %.1f pictures/s, CPU %.1f %% of one core (goal under 30 %%), "
-              "%ld failed, %ld connection(s)\n",
-              quality.c_str(), seconds, counts.delivered / wall, 100.0 * cpu / wall, counts.failed, counts.connectionsOpened);
+  // A busy machine (or a slow server) lowers the pace below 30 a second; the CPU share is also
+  // given as it would be at 30, from the CPU spent per picture.
+  const double perSecond = counts.delivered / wall, share = 100.0 * cpu / wall;
+  std::printf("native capture loop, %s, %d s: %.1f pictures/s, CPU %.1f %% of one core, %.1f %% at 30 pictures/s "
+              "(goal under 30 %%), %ld failed, %ld connection(s)\n",
+              quality.c_str(), seconds, perSecond, share, share * 30 / perSecond, counts.failed,
+              counts.connectionsOpened);
+  const LoopFigures earlier = earlierLoop(settings.post, seconds, quality);
+  std::printf("  earlier pipeline, same pacing, %s, %d s: %.1f pictures/s, CPU %.1f %% of one core, %.1f %% at 30 "
+              "pictures/s, %ld failed\n",
+              quality.c_str(), seconds, earlier.perSecond, earlier.cpuShare, earlier.cpuShare * 30 / earlier.perSecond,
+              earlier.failed);
   XCloseDisplay(desktop);
   return 0;
 }
