@@ -7,6 +7,7 @@
 // Xlib after gtest: its None macro would clash.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -141,7 +142,23 @@ class PictureOnX : public ::testing::Test {
     }
     XFreeGC(d, gc);
     XDestroyImage(image);
-    return shown ? "" : "the pattern did not appear on " + display_->name();
+    if (!shown) return "the pattern did not appear on " + display_->name();
+    // Where the pointer's own pixels sit around its hot spot (an arrow's lie below and right of
+    // it, a cross's around it): the reference for where they must appear in the picture.
+    XFixesCursorImage* shape = XFixesGetCursorImage(d);
+    if (!shape) return "XFixes gives no pointer image on " + display_->name();
+    double sumX = 0, sumY = 0, count = 0;
+    for (int y = 0; y < shape->height; ++y)
+      for (int x = 0; x < shape->width; ++x)
+        if ((shape->pixels[y * shape->width + x] >> 24) >= 128) {
+          sumX += x - shape->xhot;
+          sumY += y - shape->yhot;
+          ++count;
+        }
+    XFree(shape);
+    if (count == 0) return "the pointer image is empty";
+    pointerCentre_ = {kPointerX + sumX / count, kPointerY + sumY / count};
+    return "";
   }
 
   static testing::DecodedPicture capture(const char* quality, bool drawPointer) {
@@ -166,6 +183,7 @@ class PictureOnX : public ::testing::Test {
   static inline PrivateDisplay* display_ = nullptr;
   static inline Display* connection_ = nullptr;
   static inline std::string failure_;
+  static inline std::pair<double, double> pointerCentre_;  // on the screen
 };
 
 // Pixels of a box around the pointer's place in `picture` far from the block under it.
@@ -211,7 +229,7 @@ TEST_F(PictureOnX, EachPresetShowsTheScreenShrunkWithThePointerInPlace) {
     EXPECT_GT(checked, picture.width * picture.height / 2);
     EXPECT_EQ(wrong, 0) << "worst channel difference " << worst << ":" << examples;
 
-    // The pointer: dark and light pixels around where it was put, centred on it.
+    // The pointer: dark and light pixels around where it was put, centred where its shape says.
     const auto far = pointerPixels(picture);
     ASSERT_GT(far.size(), 10u);
     double mx = 0, my = 0;
@@ -221,8 +239,8 @@ TEST_F(PictureOnX, EachPresetShowsTheScreenShrunkWithThePointerInPlace) {
     }
     mx /= far.size();
     my /= far.size();
-    EXPECT_NEAR(mx, kPointerX * picture.width / 1920.0, 3);
-    EXPECT_NEAR(my, kPointerY * picture.height / 1080.0, 3);
+    EXPECT_NEAR(mx, pointerCentre_.first * picture.width / 1920.0, 2);
+    EXPECT_NEAR(my, pointerCentre_.second * picture.height / 1080.0, 2);
   }
 }
 
