@@ -56,14 +56,20 @@ void unwatchErrors(Display* display) {
   list.erase(std::remove_if(list.begin(), list.end(), [display](const auto& e) { return e.first == display; }), list.end());
 }
 
-// The last error of this connection since the previous call (0: none), after a round trip.
-int takeError(Display* display) {
-  XSync(display, False);
+// The last error of this connection since the previous call (0: none), as far as the replies read
+// so far tell: right after a request that waited for its reply, its error is already in.
+int takeSeenError(Display* display) {
   std::lock_guard lock(errorTrap().mutex);
   for (auto& [d, code] : errorTrap().lastError) {
     if (d == display) return std::exchange(code, 0);
   }
   return 0;
+}
+
+// The same after a round trip, for requests that have no reply.
+int takeError(Display* display) {
+  XSync(display, False);
+  return takeSeenError(display);
 }
 
 std::string errorText(Display* display, int code) {
@@ -301,13 +307,14 @@ std::optional<Picture> XScreenGrabber::grab(std::string& error) {
   if (!x.followEvents(error)) return std::nullopt;
   bool got = false;
   if (x.useSharedMemory) {
-    got = XShmGetImage(x.display, x.root, x.image, 0, 0, AllPlanes) && takeError(x.display) == 0;
+    // The reply is waited for, so no extra round trip is needed to learn of an error.
+    got = XShmGetImage(x.display, x.root, x.image, 0, 0, AllPlanes) && takeSeenError(x.display) == 0;
   } else {
     // Xlib makes the reply's buffer itself; copying it into a kept image (XGetSubImage) would
     // cost a call per pixel, so the fresh image simply replaces the previous one.
     XImage* fresh = XGetImage(x.display, x.root, 0, 0, static_cast<unsigned>(x.width), static_cast<unsigned>(x.height),
                               AllPlanes, ZPixmap);
-    if (int code = takeError(x.display); code != 0 || !fresh) {
+    if (int code = takeSeenError(x.display); code != 0 || !fresh) {
       if (fresh) XDestroyImage(fresh);
       error = "Couldn't capture the screen" + (code ? ": " + errorText(x.display, code) : std::string()) + ".";
       return std::nullopt;
