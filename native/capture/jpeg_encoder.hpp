@@ -1,7 +1,8 @@
 #pragma once
-// JPEG encoding of BGRX pictures, or of YCbCr 4:2:0 planes taken as they are, with libjpeg-turbo's TurboJPEG API: one compressor handle and
-// one output buffer (sized for the worst case of the largest picture so far) kept for the life of
-// the encoder, so encoding a stream of same-sized pictures allocates nothing.
+// JPEG encoding of BGRX pictures, or of YCbCr 4:2:0 planes taken as they are, with libjpeg-turbo's
+// TurboJPEG API: one compressor handle and one output buffer (sized for the worst case of the
+// largest picture so far) kept for the life of the encoder, so encoding a stream of same-sized
+// pictures allocates nothing.
 #include <cstddef>
 #include <string>
 #include <string_view>

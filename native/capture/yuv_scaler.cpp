@@ -40,7 +40,8 @@ void plan(std::vector<YuvScaler::Tap>& taps, int from, int to) {
 
 // Each byte of two rows blended: (top x (256 - w) + bottom x w) / 256, rounded. The weights of
 // the 2/3 ratio (64 and 192) take shifts instead of multiplications, with the same result.
-BRISEL_WIDE_LOOP void blendRows(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom, std::uint32_t weight,
+BRISEL_WIDE_LOOP
+void blendRows(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom, std::uint32_t weight,
                std::uint8_t* __restrict out, std::size_t bytes) {
   if (weight == 64 || weight == 192) {
     const std::uint8_t* __restrict heavy = weight == 64 ? top : bottom;
@@ -55,7 +56,8 @@ BRISEL_WIDE_LOOP void blendRows(const std::uint8_t* __restrict top, const std::u
 }
 
 // BGRX pixels to R, G, B planes.
-BRISEL_WIDE_LOOP void splitRow(const std::uint8_t* __restrict line, int width, std::uint8_t* __restrict r, std::uint8_t* __restrict g,
+BRISEL_WIDE_LOOP
+void splitRow(const std::uint8_t* __restrict line, int width, std::uint8_t* __restrict r, std::uint8_t* __restrict g,
               std::uint8_t* __restrict b) {
   for (int x = 0; x < width; ++x) {
     b[x] = line[4 * x];
@@ -94,7 +96,8 @@ void tapsRow(const std::uint32_t* __restrict line, const YuvScaler::Tap* __restr
   }
 }
 
-BRISEL_WIDE_LOOP void lumaRow(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g, const std::uint8_t* __restrict b,
+BRISEL_WIDE_LOOP
+void lumaRow(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g, const std::uint8_t* __restrict b,
              int width, std::uint8_t* __restrict y) {
   for (int x = 0; x < width; ++x)
     y[x] = static_cast<std::uint8_t>((kYr * r[x] + kYg * g[x] + kYb * b[x] + 32768) >> 16);
@@ -102,7 +105,8 @@ BRISEL_WIDE_LOOP void lumaRow(const std::uint8_t* __restrict r, const std::uint8
 
 // Cb and Cr of each 2x2 square of two rows (their R, G, B planes), from the sums of the four.
 // The rounding term is one short of a half so that pure blue or red gives 255, not 256.
-BRISEL_WIDE_LOOP void chromaRow(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict g0, const std::uint8_t* __restrict b0,
+BRISEL_WIDE_LOOP
+void chromaRow(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict g0, const std::uint8_t* __restrict b0,
                const std::uint8_t* __restrict r1, const std::uint8_t* __restrict g1, const std::uint8_t* __restrict b1,
                int width, std::uint8_t* __restrict cb, std::uint8_t* __restrict cr) {
   constexpr std::int32_t offset = (128 << 18) + (1 << 17) - 1;
