@@ -66,30 +66,20 @@ void splitRow(const std::uint8_t* __restrict line, int width, std::uint8_t* __re
   }
 }
 
-// The horizontal passes work on whole BGRX words, two channels at once in 16-bit lanes
-// (blue+red, green+unused): their loads go through a table or a stride of three, which the
-// vectoriser cannot do, so each instruction should do as much as it can.
+// The horizontal pass works on whole BGRX words, two channels at once in 16-bit lanes
+// (blue+red, green+unused), loading through its tables (gathers, with AVX2). Measured, this beats
+// a loop written for the 2/3 ratio alone, whose stride of three the vectoriser cannot follow.
 constexpr std::uint32_t kLanes = 0x00FF00FFu;
 
-// 1920 -> 1280 and every other exact 2/3: each three source pixels give two, weighted 3:1 and 1:3
-// (the bilinear taps of that ratio, so the same values as the general loop).
-void twoThirdsRow(const std::uint32_t* __restrict line, int width, std::uint32_t* __restrict out) {
-  constexpr std::uint32_t half = 0x00020002u;
-  for (int j = 0; j < width / 2; ++j) {
-    const std::uint32_t a = line[3 * j], b = line[3 * j + 1], c = line[3 * j + 2];
-    const std::uint32_t aRb = a & kLanes, bRb = b & kLanes, cRb = c & kLanes;
-    const std::uint32_t aG = (a >> 8) & kLanes, bG = (b >> 8) & kLanes, cG = (c >> 8) & kLanes;
-    out[2 * j] = (((3 * aRb + bRb + half) >> 2) & kLanes) | (((3 * aG + bG + half) << 6) & ~kLanes);
-    out[2 * j + 1] = (((bRb + 3 * cRb + half) >> 2) & kLanes) | (((bG + 3 * cG + half) << 6) & ~kLanes);
-  }
-}
-
-void tapsRow(const std::uint32_t* __restrict line, const YuvScaler::Tap* __restrict taps, int width,
+BRISEL_WIDE_LOOP
+void tapsRow(const std::uint32_t* __restrict line, const YuvScaler::Columns& taps, int width,
              std::uint32_t* __restrict out) {
   constexpr std::uint32_t half = 0x00800080u;
+  const std::int32_t* __restrict firsts = taps.first.data();
+  const std::int32_t* __restrict nexts = taps.next.data();
+  const std::uint32_t* __restrict weights = taps.weight.data();
   for (int x = 0; x < width; ++x) {
-    const YuvScaler::Tap t = taps[x];
-    const std::uint32_t p = line[t.first], q = line[t.next], w = t.weight, iw = 256 - w;
+    const std::uint32_t p = line[firsts[x]], q = line[nexts[x]], w = weights[x], iw = 256 - w;
     const std::uint32_t rb = (((p & kLanes) * iw + (q & kLanes) * w + half) >> 8) & kLanes;
     const std::uint32_t g = ((((p >> 8) & kLanes) * iw + ((q >> 8) & kLanes) * w + half)) & ~kLanes;
     out[x] = rb | g;
@@ -127,8 +117,16 @@ void YuvScaler::prepare(const Picture& source, int width, int height) {
   sourceHeight_ = source.height;
   width_ = width;
   height_ = height;
-  twoThirds_ = source.width % 3 == 0 && width * 3 == source.width * 2;
-  plan(columns_, source.width, width);
+  std::vector<Tap> columns;
+  plan(columns, source.width, width);
+  columns_.first.resize(columns.size());
+  columns_.next.resize(columns.size());
+  columns_.weight.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    columns_.first[i] = columns[i].first;
+    columns_.next[i] = columns[i].next;
+    columns_.weight[i] = columns[i].weight;
+  }
   plan(rows_, source.height, height);
   blended_.resize(static_cast<std::size_t>(source.width));
   scaledRow_.resize(static_cast<std::size_t>(width));
@@ -153,11 +151,7 @@ void YuvScaler::rowToRgb(const Picture& source, int y, int out) {
     line = blended;
   }
   if (width_ != source.width) {
-    const auto* words = reinterpret_cast<const std::uint32_t*>(line);
-    if (twoThirds_)
-      twoThirdsRow(words, width_, scaledRow_.data());
-    else
-      tapsRow(words, columns_.data(), width_, scaledRow_.data());
+    tapsRow(reinterpret_cast<const std::uint32_t*>(line), columns_, width_, scaledRow_.data());
     line = reinterpret_cast<const std::uint8_t*>(scaledRow_.data());
   }
   splitRow(line, width_, r, g, b);

@@ -2,9 +2,9 @@
 // Shrinks a BGRX picture to a width cap (height follows the aspect ratio, relaySize) and converts it
 // to the YCbCr 4:2:0 planes the JPEG encoder takes raw, in one pass over the source: the encoder
 // then skips its own colour conversion and chroma downsampling. Filtering is bilinear in fixed
-// point (the same sample points and weights as PictureScaler); the 2/3 ratio (1920 -> 1280) and
-// the unscaled case have loops of their own. Buffers are kept from picture to picture: nothing is
-// allocated once the sizes are stable.
+// point (the same sample points and weights as PictureScaler), in loops the vectoriser can take;
+// the rows of the 2/3 ratio (1920 -> 1280) blend with shifts. Buffers are kept from picture to
+// picture: nothing is allocated once the sizes are stable.
 #include <cstdint>
 #include <vector>
 
@@ -22,14 +22,19 @@ class YuvScaler {
     int next;              // the index after it (== first at the edge)
     std::uint32_t weight;  // 0..256: how much of `next` is taken
   };
+  // The columns' taps as three tables, which the vectoriser can load from.
+  struct Columns {
+    std::vector<std::int32_t> first, next;
+    std::vector<std::uint32_t> weight;
+  };
 
  private:
   void prepare(const Picture& source, int width, int height);
   void rowToRgb(const Picture& source, int y, int out);  // output row y into rgb_ row `out` (0 or 1)
 
   int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
-  bool twoThirds_ = false;
-  std::vector<Tap> columns_, rows_;
+  Columns columns_;
+  std::vector<Tap> rows_;
   std::vector<std::uint32_t> blended_;    // two source rows blended (BGRX), one output row at a time
   std::vector<std::uint32_t> scaledRow_;  // one output row, BGRX
   std::vector<std::uint8_t> rgb_;      // two output rows as R, G, B planes (width rounded up to even)
