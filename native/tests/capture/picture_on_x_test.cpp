@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +26,6 @@
 #include "native/capture/x_screen_grabber.hpp"
 #include "native/capture/yuv_scaler.hpp"
 #include "native/tests/capture/jpeg_picture.hpp"
-
-extern char** environ;
 
 namespace brisel::capture {
 namespace {
@@ -50,20 +48,24 @@ class PrivateDisplay {
   std::string start() {
     int fds[2];
     if (pipe(fds) != 0) return "no pipe for Xvfb";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
                                      "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Ends with this test program even when it crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      close(fds[0]);
+      execvp("Xvfb", argv.data());
+      _exit(127);
+    }
     close(fds[1]);
-    if (failed) {
+    if (pid_ < 0) {
       close(fds[0]);
       pid_ = 0;
       return "Xvfb could not be started";
