@@ -1,7 +1,8 @@
 #pragma once
 // Shrinks a BGRX picture to a width cap (height follows the aspect ratio, relaySize) by bilinear
 // filtering in fixed point, into one buffer reused from picture to picture: nothing is allocated
-// once the sizes are stable.
+// once the sizes are stable. The share's loop uses YuvScaler, which writes the encoder's planes
+// directly; this one is for BGRX output (the benchmark's earlier pipeline).
 #include <cstdint>
 #include <vector>
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "native/capture/jpeg_encoder.hpp"
-#include "native/capture/picture_scaler.hpp"
 #include "native/capture/relay_preset.hpp"
+#include "native/capture/yuv_scaler.hpp"
 
 namespace brisel::capture {
 
@@ -96,7 +96,7 @@ void ScreenRelay::run() {
     return;
   }
   const RelayPreset preset = relayPreset(settings_.quality);
-  PictureScaler scaler;
+  YuvScaler scaler;
   JpegEncoder encoder;
   net::KeptConnection connection([this] { return stopping_.load(); });
   error.reserve(256);
@@ -112,7 +112,7 @@ void ScreenRelay::run() {
     error.clear();
     std::string_view jpeg;
     if (std::optional<Picture> screen = grabber->grab(error)) {
-      jpeg = encoder.encode(scaler.scale(*screen, preset.widthCap), preset.jpegQuality, error);
+      jpeg = encoder.encode(scaler.convert(*screen, preset.widthCap), preset.jpegQuality, error);
     }
     lastWork = Clock::now() - workStart;
     if (jpeg.empty()) {

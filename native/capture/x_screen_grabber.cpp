@@ -1,11 +1,13 @@
 #include "native/capture/x_screen_grabber.hpp"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -56,14 +58,20 @@ void unwatchErrors(Display* display) {
   list.erase(std::remove_if(list.begin(), list.end(), [display](const auto& e) { return e.first == display; }), list.end());
 }
 
-// The last error of this connection since the previous call (0: none), after a round trip.
-int takeError(Display* display) {
-  XSync(display, False);
+// The last error of this connection since the previous call (0: none), as far as the replies read
+// so far tell: right after a request that waited for its reply, its error is already in.
+int takeSeenError(Display* display) {
   std::lock_guard lock(errorTrap().mutex);
   for (auto& [d, code] : errorTrap().lastError) {
     if (d == display) return std::exchange(code, 0);
   }
   return 0;
+}
+
+// The same after a round trip, for requests that have no reply.
+int takeError(Display* display) {
+  XSync(display, False);
+  return takeSeenError(display);
 }
 
 std::string errorText(Display* display, int code) {
@@ -230,13 +238,16 @@ struct XScreenGrabber::Impl {
     XFree(shape);
   }
 
-  void drawCursor(const Picture& picture) {
+  // `where`: the pointer's place, asked for before the picture (its answer is in by now).
+  void drawCursor(const Picture& picture, xcb_query_pointer_cookie_t where) {
+    xcb_generic_error_t* failure = nullptr;
+    xcb_query_pointer_reply_t* place = xcb_query_pointer_reply(XGetXCBConnection(display), where, &failure);
+    std::free(failure);
+    if (!place) return;
+    const int x = place->root_x, y = place->root_y;
+    std::free(place);
     if (cursorStale) refreshCursor();
     if (cursorWidth == 0) return;
-    Window rootReturn, child;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(display, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask)) return;
     const int left = x - hotX, top = y - hotY;
     for (int cy = std::max(0, -top); cy < cursorHeight && top + cy < picture.height; ++cy) {
       auto* row = reinterpret_cast<std::uint32_t*>(picture.row(top + cy));
@@ -299,16 +310,26 @@ bool XScreenGrabber::usesSharedMemory() const { return impl_->useSharedMemory; }
 std::optional<Picture> XScreenGrabber::grab(std::string& error) {
   Impl& x = *impl_;
   if (!x.followEvents(error)) return std::nullopt;
+  // The pointer's place is asked for before the picture, so that both answers come back in the
+  // picture's round trip instead of one round trip each.
+  const bool pointer = x.drawPointer && x.hasFixes;
+  xcb_query_pointer_cookie_t where{};
+  if (pointer) where = xcb_query_pointer(XGetXCBConnection(x.display), static_cast<xcb_window_t>(x.root));
+  auto forgetPointer = [&] {
+    if (pointer) xcb_discard_reply(XGetXCBConnection(x.display), where.sequence);
+  };
   bool got = false;
   if (x.useSharedMemory) {
-    got = XShmGetImage(x.display, x.root, x.image, 0, 0, AllPlanes) && takeError(x.display) == 0;
+    // The reply is waited for, so no extra round trip is needed to learn of an error.
+    got = XShmGetImage(x.display, x.root, x.image, 0, 0, AllPlanes) && takeSeenError(x.display) == 0;
   } else {
     // Xlib makes the reply's buffer itself; copying it into a kept image (XGetSubImage) would
     // cost a call per pixel, so the fresh image simply replaces the previous one.
     XImage* fresh = XGetImage(x.display, x.root, 0, 0, static_cast<unsigned>(x.width), static_cast<unsigned>(x.height),
                               AllPlanes, ZPixmap);
-    if (int code = takeError(x.display); code != 0 || !fresh) {
+    if (int code = takeSeenError(x.display); code != 0 || !fresh) {
       if (fresh) XDestroyImage(fresh);
+      forgetPointer();
       error = "Couldn't capture the screen" + (code ? ": " + errorText(x.display, code) : std::string()) + ".";
       return std::nullopt;
     }
@@ -317,6 +338,7 @@ std::optional<Picture> XScreenGrabber::grab(std::string& error) {
     got = true;
   }
   if (!got) {
+    forgetPointer();
     error = "Couldn't capture the screen.";
     x.prepareImage(error);  // the screen may have changed under us: start afresh next time
     return std::nullopt;
@@ -326,7 +348,7 @@ std::optional<Picture> XScreenGrabber::grab(std::string& error) {
   picture.width = x.width;
   picture.height = x.height;
   picture.stride = static_cast<std::size_t>(x.image->bytes_per_line);
-  if (x.drawPointer && x.hasFixes) x.drawCursor(picture);
+  if (pointer) x.drawCursor(picture, where);
   return picture;
 }
 

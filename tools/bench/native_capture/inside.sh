@@ -28,7 +28,8 @@ for quality in 720p 1080p; do
   "$bench" loop "$base/screen/dm-alice-bob/alice" "$alice" 10 "$quality"
 done
 
-# Resident memory of brisel-cli session over the share: one sample a second.
+# Resident memory of brisel-cli session over the share: one sample a second (none for 0 s).
+[[ $share_seconds -gt 0 ]] || exit 0
 mkfifo "$work/in"
 BRISEL_SERVER_URL=$base BRISEL_SESSION=$alice "$build/bin/brisel-cli" session <"$work/in" >"$work/out" 2>"$work/err" &
 cli=$!
