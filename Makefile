@@ -10,7 +10,7 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev \
   libboost-dev libsqlite3-dev libsodium-dev libzip-dev libssl-dev \
-  libx11-dev libxtst-dev libxext-dev libxfixes-dev libturbojpeg0-dev \
+  libx11-dev libxtst-dev libxext-dev libxfixes-dev libx11-xcb-dev libxcb1-dev libturbojpeg0-dev \
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 wine jq bc \
   xvfb xauth xdotool xclip x11-utils openbox webkit2gtk-driver chromium \
   dbus python3 python3-gi python3-dbus procps \
