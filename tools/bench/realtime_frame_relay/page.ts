@@ -11,6 +11,21 @@ function sessionRequest(session: string): RelayRequest {
 }
 
 const presenter = { posts: 0, failed: 0, snapshots: 0, snapshotWallMs: 0 };
+
+/** A wall clock with sub-millisecond steps that both browsers share (their time origins differ). */
+const wallNow = () => performance.timeOrigin + performance.now();
+
+/** One presenter cycle: the snapshot asked for and ready, the upload sent and answered, its tag. */
+interface CycleMark {
+  kind: 'snapshot' | 'post';
+  start: number;
+  end: number;
+  tag?: string;
+}
+const marks: CycleMark[] = [];
+/** When the viewer showed each picture, and how long each of its requests took. */
+const shown: { tag: string; at: number }[] = [];
+const fetches: { start: number; end: number; status: number }[] = [];
 let stream: MediaStream | null = null;
 let relay: PresenterRelay | null = null;
 let source: CanvasFrameSource | null = null;
@@ -26,7 +41,9 @@ async function present(session: string, room: string, me: string, quality: strin
   const timed = {
     snapshot: async (s: MediaStream, q: string) => {
       const started = performance.now();
+      const markStart = wallNow();
       const picture = await inner.snapshot(s, q);
+      marks.push({ kind: 'snapshot', start: markStart, end: wallNow() });
       if (picture) {
         presenter.snapshots += 1;
         presenter.snapshotWallMs += performance.now() - started;
@@ -38,7 +55,9 @@ async function present(session: string, room: string, me: string, quality: strin
   const request = sessionRequest(session);
   relay = new PresenterRelay({
     request: async (path, init) => {
+      const start = wallNow();
       const response = await request(path, init);
+      marks.push({ kind: 'post', start, end: wallNow(), tag: response.headers.get('X-Brisel-Frame') ?? '' });
       if (response.ok) presenter.posts += 1;
       return response;
     },
@@ -62,10 +81,18 @@ const viewer = { pictures: 0, bytes: 0 };
 let viewerRelay: ViewerRelay | null = null;
 
 function view(session: string, room: string, presenterName: string) {
+  const request = sessionRequest(session);
   viewerRelay = new ViewerRelay({
-    request: sessionRequest(session),
+    request: async (path, init) => {
+      const start = wallNow();
+      const response = await request(path, init);
+      fetches.push({ start, end: wallNow(), status: response.status });
+      return response;
+    },
     onPicture: () => {
-      if (viewerRelay?.picture) viewer.pictures += 1;
+      if (!viewerRelay?.picture) return;
+      viewer.pictures += 1;
+      shown.push({ tag: viewerRelay.picture.tag, at: wallNow() });
     },
   });
   viewerRelay.update({ room, presenter: presenterName });
@@ -103,6 +130,9 @@ async function anchor(ms: number) {
 }
 
 Object.assign(window, {
-  bench: { present, stopPresenting, view, stopViewing, anchor, presenter: () => ({ ...presenter }), viewer: () => ({ ...viewer }) },
+  bench: { present, stopPresenting, view, stopViewing, anchor, presenter: () => ({ ...presenter }), viewer: () => ({ ...viewer }),
+    /** The timestamps collected so far (wall clock ms), emptied by each call. */
+    takeMarks: () => ({ marks: marks.splice(0), shown: shown.splice(0), fetches: fetches.splice(0) }),
+  },
 });
 

@@ -58,6 +58,64 @@ function busyMs(traceBuffer) {
   return busy;
 }
 
+const RELAY_PAUSE_MS = 33;
+
+function quantile(values, q) {
+  if (values.length === 0) return NaN;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+/**
+ * Where a presenter cycle's time goes beyond the pause, from the page's timestamps: the upload,
+ * the wait for a picture still being encoded when the pause ended, the timer firing late; and
+ * at the viewer, how long after its upload each picture was shown and how many were never shown.
+ */
+function breakdown({ marks, shown, fetches }) {
+  const posts = marks.filter((m) => m.kind === 'post').sort((a, b) => a.start - b.start);
+  const snapshots = marks.filter((m) => m.kind === 'snapshot').sort((a, b) => a.start - b.start);
+  const cycle = [];
+  const upload = [];
+  const snapshotMs = [];
+  const encodeBeyondPause = [];
+  const timerLate = [];
+  for (let i = 0; i + 1 < posts.length; i++) {
+    const done = posts[i].end;
+    const next = snapshots.find((s) => s.start >= done - 0.5);
+    if (!next || next.end > posts[i + 1].start + 0.5) continue;
+    cycle.push(posts[i + 1].start - posts[i].start);
+    upload.push(posts[i].end - posts[i].start);
+    snapshotMs.push(next.end - next.start);
+    const pauseEnd = done + RELAY_PAUSE_MS;
+    encodeBeyondPause.push(Math.max(0, next.end - pauseEnd));
+    timerLate.push(posts[i + 1].start - Math.max(pauseEnd, next.end));
+  }
+  const shownAt = new Map(shown.map((s) => [s.tag, s.at]));
+  const lag = [];
+  let missed = 0;
+  for (const p of posts) {
+    const at = shownAt.get(p.tag);
+    if (at === undefined) missed += 1;
+    else lag.push(at - p.end);
+  }
+  const gets = fetches.map((f) => f.end - f.start);
+  const getGaps = [];
+  for (let i = 0; i + 1 < fetches.length; i++) getGaps.push(fetches[i + 1].start - fetches[i].end);
+  const stat = (values) => ({ p50: quantile(values, 0.5), p90: quantile(values, 0.9), mean: values.reduce((a, b) => a + b, 0) / (values.length || 1) });
+  return {
+    cycle: stat(cycle),
+    upload: stat(upload),
+    snapshot: stat(snapshotMs),
+    encodeBeyondPause: stat(encodeBeyondPause),
+    timerLate: stat(timerLate),
+    viewerLag: stat(lag),
+    missed,
+    posted: posts.length,
+    get: stat(gets),
+    getGap: stat(getGaps),
+  };
+}
+
 async function traced(browserOfPage, page, run) {
   await browserOfPage.startTracing(page, { categories: ['toplevel'] });
   const result = await run();
@@ -106,11 +164,17 @@ try {
     await sleep(START_DELAY_MS + WARMUP_MS);
     const p0 = await presenterPage.evaluate(() => window.bench.presenter());
     const v0 = await viewerPage.evaluate(() => window.bench.viewer());
+    await presenterPage.evaluate(() => window.bench.takeMarks());
+    await viewerPage.evaluate(() => window.bench.takeMarks());
     const started = Date.now();
     const { busy } = await traced(browser, presenterPage, () => sleep(windowMs));
     const seconds = (Date.now() - started) / 1000;
     const p1 = await presenterPage.evaluate(() => window.bench.presenter());
     const v1 = await viewerPage.evaluate(() => window.bench.viewer());
+    const presenterMarks = await presenterPage.evaluate(() => window.bench.takeMarks());
+    // Pictures posted at the window's very end may be shown a moment later.
+    await sleep(300);
+    const viewerMarks = await viewerPage.evaluate(() => window.bench.takeMarks());
     await presenterPage.evaluate(() => window.bench.stopPresenting());
     await viewerPage.evaluate(() => window.bench.stopViewing());
     const posts = p1.posts - p0.posts;
@@ -125,6 +189,7 @@ try {
       workerMsPerPicture: posts ? busy.worker / posts : NaN,
       snapshotWallMs: grabbed ? (p1.snapshotWallMs - p0.snapshotWallMs) / grabbed : NaN,
       failed: p1.failed,
+      breakdown: breakdown({ marks: presenterMarks.marks, shown: viewerMarks.shown, fetches: viewerMarks.fetches }),
     });
     await sleep(500);
   }
@@ -137,6 +202,15 @@ try {
   for (const r of rows) {
     console.log(
       `${r.quality.padEnd(7)} ${r.snapshots.padEnd(15)} ${r.source.padEnd(18)} ${f(r.viewerPerSecond).padStart(17)}  ${f(r.postsPerSecond).padStart(7)}  ${f(r.mainThreadMsPerPicture, 2).padStart(22)}  ${f(r.workerMsPerPicture, 2).padStart(17)}  ${f(r.snapshotWallMs, 2).padStart(16)}  ${String(r.failed).padStart(12)}`,
+    );
+  }
+  console.log(`\nwhere a cycle goes (ms, p50 / p90 / mean; the pause itself is ${RELAY_PAUSE_MS} ms)`);
+  console.log('preset  snapshot           cycle              upload        snapshot wall   encode past pause     timer late   viewer lag after upload  not shown   viewer GET      GET gap');
+  for (const r of rows) {
+    const b = r.breakdown;
+    const t = (s) => `${f(s.p50)}/${f(s.p90)}/${f(s.mean)}`.padStart(15);
+    console.log(
+      `${r.quality.padEnd(7)} ${r.snapshots.padEnd(5)} ${t(b.cycle)} ${t(b.upload)} ${t(b.snapshot)} ${t(b.encodeBeyondPause)} ${t(b.timerLate)} ${t(b.viewerLag).padStart(24)} ${`${b.missed}/${b.posted}`.padStart(10)} ${t(b.get)} ${t(b.getGap)}`,
     );
   }
   const anchorMain = anchorBusy.main / anchor.pictures;
