@@ -29,6 +29,7 @@ const fetches: { start: number; end: number; status: number }[] = [];
 let stream: MediaStream | null = null;
 let relay: PresenterRelay | null = null;
 let source: CanvasFrameSource | null = null;
+let lastPicture: Blob | null = null;
 
 /**
  * `snapshots`: "app" as the app takes them here (the track's frames read and encoded in a
@@ -45,6 +46,7 @@ async function present(session: string, room: string, me: string, quality: strin
       const picture = await inner.snapshot(s, q);
       marks.push({ kind: 'snapshot', start: markStart, end: wallNow() });
       if (picture) {
+        lastPicture = picture;
         presenter.snapshots += 1;
         presenter.snapshotWallMs += performance.now() - started;
       }
@@ -103,6 +105,29 @@ function stopViewing() {
   viewerRelay = null;
 }
 
+/**
+ * The upload's floor in this browser: the last relayed picture posted back to back with a bare
+ * fetch for `ms`; the round trip in ms of each (p50, p90).
+ */
+async function uploadFloor(session: string, room: string, me: string, ms: number) {
+  const picture = lastPicture;
+  if (!picture) return null;
+  const times: number[] = [];
+  const end = performance.now() + ms;
+  while (performance.now() < end) {
+    const started = performance.now();
+    const response = await fetch(`/screen/${room}/${me}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'image/jpeg', 'X-Brisel-Session': session },
+      body: picture,
+    });
+    await response.arrayBuffer();
+    times.push(performance.now() - started);
+  }
+  times.sort((a, b) => a - b);
+  return { posts: times.length, bytes: picture.size, p50: times[times.length >> 1]!, p90: times[Math.floor(times.length * 0.9)]! };
+}
+
 /** The floor: draw the same 1280x720 frame and JPEG it at 0.56, back to back, for `ms`. */
 async function anchor(ms: number) {
   const capture = await navigator.mediaDevices.getDisplayMedia(displayMediaOptions('720p', false));
@@ -130,7 +155,7 @@ async function anchor(ms: number) {
 }
 
 Object.assign(window, {
-  bench: { present, stopPresenting, view, stopViewing, anchor, presenter: () => ({ ...presenter }), viewer: () => ({ ...viewer }),
+  bench: { present, stopPresenting, view, stopViewing, anchor, uploadFloor, presenter: () => ({ ...presenter }), viewer: () => ({ ...viewer }),
     /** The timestamps collected so far (wall clock ms), emptied by each call. */
     takeMarks: () => ({ marks: marks.splice(0), shown: shown.splice(0), fetches: fetches.splice(0) }),
   },

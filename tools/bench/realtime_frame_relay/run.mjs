@@ -7,6 +7,10 @@
 // Anchor, same run and page: the bare canvas.toBlob JPEG (0.56) of the same 1280x720 frame.
 // 720p runs twice: as the app takes snapshots in Chromium (the track's frames read and JPEG-
 // encoded in a worker) and the way without a worker (ImageCapture and a canvas on the page).
+// Beside the rates, where each presenter cycle's time goes beyond its 33 ms pause (the upload,
+// a picture still being encoded when the pause ended, the timer firing late), how long after
+// its upload each picture was shown to the viewer and how many never were; and the upload's
+// floor in this browser (the same picture posted back to back with a bare fetch).
 //   node tools/bench/realtime_frame_relay/run.mjs     (re-runs itself under tools/netless)
 // Environment: BRISEL_SERVER_BIN (or BRISEL_BUILD_DIR), BENCH_WINDOW_S (default 8).
 import { execFileSync, spawn } from 'node:child_process';
@@ -194,6 +198,7 @@ try {
     await sleep(500);
   }
 
+  const floor = await presenterPage.evaluate(([s, r]) => window.bench.uploadFloor(s, r, 'alice', 3000), [alice, ROOM]);
   const { result: anchor, busy: anchorBusy } = await traced(browser, presenterPage, () => presenterPage.evaluate((ms) => window.bench.anchor(ms), windowMs));
 
   const f = (n, d = 1) => (Number.isFinite(n) ? n.toFixed(d) : '-');
@@ -211,6 +216,12 @@ try {
     const t = (s) => `${f(s.p50)}/${f(s.p90)}/${f(s.mean)}`.padStart(15);
     console.log(
       `${r.quality.padEnd(7)} ${r.snapshots.padEnd(5)} ${t(b.cycle)} ${t(b.upload)} ${t(b.snapshot)} ${t(b.encodeBeyondPause)} ${t(b.timerLate)} ${t(b.viewerLag).padStart(24)} ${`${b.missed}/${b.posted}`.padStart(10)} ${t(b.get)} ${t(b.getGap)}`,
+    );
+  }
+  if (floor) {
+    console.log(
+      `upload floor: the last ${floor.bytes}-byte picture posted back to back from the page, ${floor.posts} posts: round trip p50 ${f(floor.p50, 2)} ms, p90 ${f(floor.p90, 2)} ms; ` +
+        `so at most ${f(1000 / (RELAY_PAUSE_MS + floor.p50))} pictures/s with a ${RELAY_PAUSE_MS} ms pause after each completed upload, even with a free encode`,
     );
   }
   const anchorMain = anchorBusy.main / anchor.pictures;
