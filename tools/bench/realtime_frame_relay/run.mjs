@@ -85,8 +85,10 @@ function breakdown({ marks, shown, fetches }) {
   const timerLate = [];
   for (let i = 0; i + 1 < posts.length; i++) {
     const done = posts[i].end;
-    const next = snapshots.find((s) => s.start >= done - 0.5);
-    if (!next || next.end > posts[i + 1].start + 0.5) continue;
+    // The picture of the next upload: taken after this upload started (with it, when the
+    // previous picture was slow, else after it), ready before the next upload.
+    const next = snapshots.filter((s) => s.start >= posts[i].start - 0.5 && s.end <= posts[i + 1].start + 0.5).at(-1);
+    if (!next) continue;
     cycle.push(posts[i + 1].start - posts[i].start);
     upload.push(posts[i].end - posts[i].start);
     snapshotMs.push(next.end - next.start);
