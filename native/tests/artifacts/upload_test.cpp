@@ -22,7 +22,7 @@ using net::testing::TestHttpServer;
 using testing::CommandRun;
 using testing::TempTree;
 
-const std::chrono::system_clock::time_point kNow{std::chrono::milliseconds(1765000000123)};
+const std::chrono::system_clock::time_point kUploadTime{std::chrono::milliseconds(1765000000123)};
 
 // What a summary says, as one comparable text per file.
 std::vector<std::string> fileLines(const UploadSummary& s) {
@@ -68,7 +68,7 @@ class UploadToServer : public ::testing::Test {
   }
   UploadContext context() {
     UploadContext c{.server = *connection, .tempFolder = t.folder("tmp")};
-    c.now = [] { return kNow; };
+    c.now = [] { return kUploadTime; };
     return c;
   }
   // The bytes the server hands back for a shared file.
@@ -363,7 +363,7 @@ TEST(UploadBadPaths, OneBadPathNeverStopsTheOthers) {
 }
 
 TEST(TemporaryArchive, NamedWithTheMillisecondsAndTheArchiveName) {
-  EXPECT_EQ(temporaryArchiveName(kNow, "My Game.zip"), "brisel-attachment-1765000000123-My Game.zip");
+  EXPECT_EQ(temporaryArchiveName(kUploadTime, "My Game.zip"), "brisel-attachment-1765000000123-My Game.zip");
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ using testing::Rgb;
 
 // Left of x = 640: four blocks of 270 rows, top to bottom. Right of it: red rises to the right,
 // green downwards, blue stays.
-const Rgb kBlocks[4] = {{200, 30, 40}, {20, 180, 60}, {30, 50, 210}, {230, 210, 20}};
+const Rgb kPatternBlocks[4] = {{200, 30, 40}, {20, 180, 60}, {30, 50, 210}, {230, 210, 20}};
 Rgb pattern(double x, double y) {
-  if (x < 640) return kBlocks[static_cast<int>(y) / 270];
+  if (x < 640) return kPatternBlocks[static_cast<int>(y) / 270];
   return {static_cast<int>(std::lround((x - 640) * 255 / 1279)), static_cast<int>(std::lround(y * 255 / 1079)), 96};
 }
 constexpr int kPointerX = 320, kPointerY = 135;  // the middle of the first block
@@ -194,7 +194,7 @@ std::vector<std::pair<int, int>> pointerPixels(const testing::DecodedPicture& pi
   std::vector<std::pair<int, int>> far;
   for (int y = cy - 20; y <= cy + 20; ++y)
     for (int x = cx - 20; x <= cx + 20; ++x)
-      if (!testing::near(picture.at(x, y), kBlocks[0], 90)) far.emplace_back(x, y);
+      if (!testing::near(picture.at(x, y), kPatternBlocks[0], 90)) far.emplace_back(x, y);
   return far;
 }
 

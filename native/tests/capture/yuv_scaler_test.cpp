@@ -17,10 +17,10 @@ namespace {
 
 using testing::Rgb;
 
-struct OwnedPicture {
+struct SourcePicture {
   std::vector<std::uint8_t> bytes;
   Picture picture;
-  OwnedPicture(int width, int height) : bytes(static_cast<std::size_t>(width) * height * 4) {
+  SourcePicture(int width, int height) : bytes(static_cast<std::size_t>(width) * height * 4) {
     picture = {bytes.data(), width, height, static_cast<std::size_t>(width) * 4};
   }
   void set(int x, int y, Rgb c) {
@@ -52,7 +52,7 @@ TEST(YuvScaler, PureColoursGiveTheirJpegValuesAtEveryRatio) {
   for (int cap : {8, 5, 12}) {
     for (const Case& c : colours) {
       SCOPED_TRACE("cap " + std::to_string(cap) + " colour " + testing::describe(c.colour));
-      OwnedPicture source(12, 6);
+      SourcePicture source(12, 6);
       for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 12; ++x) source.set(x, y, c.colour);
       YuvScaler scaler;
@@ -71,7 +71,7 @@ TEST(YuvScaler, PureColoursGiveTheirJpegValuesAtEveryRatio) {
 
 // A plain bilinear sample of one channel at output (x, y): the centre of the output pixel mapped
 // into the source, the two nearest source pixels on each axis weighted by distance.
-double bilinear(const OwnedPicture& source, int outWidth, int outHeight, int x, int y, int channel) {
+double bilinear(const SourcePicture& source, int outWidth, int outHeight, int x, int y, int channel) {
   auto axis = [](int i, int from, int to, int& first, double& frac) {
     double at = (i + 0.5) * from / to - 0.5;
     at = std::clamp(at, 0.0, static_cast<double>(from - 1));
@@ -98,7 +98,7 @@ TEST(YuvScaler, MatchesAPlainBilinearFilterAndColourConversion) {
   for (const Case& c : {Case{48, 27, 32, 32, 18}, Case{45, 21, 30, 30, 14}, Case{40, 22, 17, 17, 9},
                         Case{64, 36, 29, 29, 16}, Case{23, 13, 40, 23, 13}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " cap " + std::to_string(c.cap));
-    OwnedPicture source(c.width, c.height);
+    SourcePicture source(c.width, c.height);
     unsigned seed = 7;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {
@@ -149,7 +149,7 @@ TEST(YuvScaler, MatchesAPlainBilinearFilterAndColourConversion) {
 }
 
 TEST(YuvScaler, KeepsItsPlanesFromPictureToPicture) {
-  OwnedPicture source(30, 18);
+  SourcePicture source(30, 18);
   YuvScaler scaler;
   const Yuv420Picture first = scaler.convert(source.picture, 20);
   const Yuv420Picture second = scaler.convert(source.picture, 20);
@@ -161,7 +161,7 @@ TEST(YuvScaler, KeepsItsPlanesFromPictureToPicture) {
 }
 
 TEST(JpegEncoder, PlanesEncodeToABaseline420JpegOfTheirColours) {
-  OwnedPicture source(96, 48);
+  SourcePicture source(96, 48);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 96; ++x) source.set(x, y, x < 48 ? Rgb{220, 40, 40} : Rgb{40, 60, 220});
   YuvScaler scaler;
