@@ -13,9 +13,10 @@ namespace {
 
 // How long this process stays up after answering. The shell posts the answer to its event loop
 // as soon as the command returns (microseconds after this wait starts) and sends it to the page
-// from there; the exit request then queues behind it on the same loop. 100 ms leaves that trip a
-// wide margin on a loaded machine. The Windows hand-over keeps that system's fixed 0.6 s and 1.5 s.
-constexpr std::chrono::milliseconds kExitAfterAnswer{100};
+// from there; the exit request then queues behind it on the same loop. 20 ms is a thousand times
+// that trip; a longer wait only keeps the user from the new version (a plain restart of the app
+// takes about 60 ms). The Windows hand-over keeps that system's fixed 0.6 s and 1.5 s.
+constexpr std::chrono::milliseconds kExitAfterAnswer{20};
 
 std::string writeFile(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
