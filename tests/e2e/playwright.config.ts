@@ -22,8 +22,6 @@ export default defineConfig({
   workers: 2,
   retries: 0,
   reporter: 'list',
-  // Built web bundles shared by the run's test files.
-  globalSetup: './globalSetup.ts',
   outputDir: '../../test-results/e2e',
   projects: [
     {

@@ -1,11 +1,13 @@
 // A real brisel-server on a free loopback port serving a browser bundle built for it, so the page
 // finds it as its first server candidate.
-import { spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { freePort, serverBin } from '../../../web/testing/briselServer';
-import { buildBundle } from '../bundleCache';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
 export interface MessagingServer {
   readonly origin: string;
@@ -29,6 +31,18 @@ export interface MessagingServerOptions {
   readonly desktopBundle?: boolean;
 }
 
+function buildBundle(outDir: string, target: 'desktop' | 'browser', env: NodeJS.ProcessEnv): void {
+  const mode = target === 'browser' ? ['--mode', 'browser'] : [];
+  // Vite refuses a second build of this project while one runs: test files building side by side
+  // take turns.
+  const lock = path.join(tmpdir(), 'brisel-e2e-vite-build.lock');
+  execFileSync('flock', [lock, 'npx', '--no-install', 'vite', 'build', '--config', 'web/vite.config.ts', ...mode, '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {
+    cwd: repo,
+    env,
+    stdio: 'inherit',
+  });
+}
+
 export async function startMessagingServer(options: MessagingServerOptions = {}): Promise<MessagingServer> {
   if (!existsSync(serverBin)) throw new Error(`No brisel-server at ${serverBin}: build it (or set BRISEL_SERVER_BIN).`);
   const scratch = mkdtempSync(path.join(tmpdir(), 'brisel-e2e-msg-'));
@@ -36,9 +50,10 @@ export async function startMessagingServer(options: MessagingServerOptions = {})
   const origin = `http://127.0.0.1:${port}`;
   const webDir = path.join(scratch, 'web');
   const invite = options.invite ?? '';
-  buildBundle(webDir, 'browser', process.env, origin, invite);
+  const buildEnv = { ...process.env, BRISEL_SERVER: origin, BRISEL_INVITE_TOKEN: invite };
+  buildBundle(webDir, 'browser', buildEnv);
   const desktopWebDir = options.desktopBundle ? path.join(scratch, 'desktop-web') : null;
-  if (desktopWebDir) buildBundle(desktopWebDir, 'desktop', process.env, origin, invite);
+  if (desktopWebDir) buildBundle(desktopWebDir, 'desktop', buildEnv);
   const inviteArgs = invite === '' ? [] : ['--invite', invite];
   const child: ChildProcess = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data', path.join(scratch, 'data'), '--web', webDir, ...inviteArgs], {
     stdio: ['ignore', 'ignore', 'inherit'],
