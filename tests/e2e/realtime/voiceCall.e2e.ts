@@ -161,8 +161,18 @@ test('a ring from a third friend during a call is refused and the call goes on',
   await callBanner(lou.page).getByRole('button', { name: 'Accept call' }).click();
   for (const side of [kim, lou]) await expect(callBar(side.page)).toHaveAttribute('data-phase', 'active', SLOW);
 
+  // "Calling kim" lasts only until kim's refusal arrives, which a busy machine can bring before the
+  // bar is next looked at: the page itself notes that the bar showed it.
+  await max.page.evaluate(() => {
+    const seen = window as unknown as { __sawCalling?: boolean };
+    seen.__sawCalling = false;
+    const look = () => {
+      if (document.querySelector('[role="region"][aria-label="Voice call"]')?.textContent?.includes('Calling kim')) seen.__sawCalling = true;
+    };
+    new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
   await max.page.getByRole('button', { name: 'Call', exact: true }).click();
-  await expect(callBar(max.page)).toContainText('Calling kim', SLOW);
+  await expect.poll(() => max.page.evaluate(() => (window as unknown as { __sawCalling?: boolean }).__sawCalling), SLOW).toBe(true);
   // kim is busy: max's ring is refused, and kim never sees it.
   await expect(callBar(max.page)).toBeHidden(SLOW);
   await expect(callBanner(kim.page)).toHaveCount(0);
