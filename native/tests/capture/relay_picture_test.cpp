@@ -9,32 +9,14 @@
 #include "native/capture/picture_scaler.hpp"
 #include "native/capture/relay_preset.hpp"
 #include "native/capture/screen_relay.hpp"
+#include "native/tests/capture/bgrx_picture.hpp"
 #include "native/tests/capture/jpeg_picture.hpp"
 
 namespace brisel::capture {
 namespace {
 
+using testing::BgrxPicture;
 using testing::Rgb;
-
-// A BGRX picture that owns its pixels.
-struct OwnedPicture {
-  std::vector<std::uint8_t> bytes;
-  Picture picture;
-  OwnedPicture(int width, int height) : bytes(static_cast<std::size_t>(width) * height * 4) {
-    picture = {bytes.data(), width, height, static_cast<std::size_t>(width) * 4};
-  }
-  void set(int x, int y, Rgb c) {
-    std::uint8_t* p = picture.row(y) + x * 4;
-    p[0] = static_cast<std::uint8_t>(c.b);
-    p[1] = static_cast<std::uint8_t>(c.g);
-    p[2] = static_cast<std::uint8_t>(c.r);
-    p[3] = 0;
-  }
-  static Rgb get(const Picture& picture, int x, int y) {
-    const std::uint8_t* p = picture.row(y) + x * 4;
-    return {p[2], p[1], p[0]};
-  }
-};
 
 TEST(RelayPreset, WidthCapAndQualityPerPresetWithTheFallbackForOthers) {
   struct Case {
@@ -66,14 +48,14 @@ TEST(RelayPreset, SizeKeepsTheAspectAndNeverGrows) {
 TEST(PictureScaler, BlendsEachChannelOnItsOwn) {
   // One row of four pixels whose channels run in different directions, halved: each output pixel
   // is the even blend of two neighbours, channel by channel.
-  OwnedPicture source(4, 1);
+  BgrxPicture source(4, 1);
   const int v[4] = {0, 100, 200, 255};
   for (int x = 0; x < 4; ++x) source.set(x, 0, Rgb{v[x] / 2, 255 - v[x], v[x]});
   PictureScaler scaler;
   Picture out = scaler.scale(source.picture, 2);
   ASSERT_EQ(out.width, 2);
   ASSERT_EQ(out.height, 1);
-  const Rgb left = OwnedPicture::get(out, 0, 0), right = OwnedPicture::get(out, 1, 0);
+  const Rgb left = BgrxPicture::at(out, 0, 0), right = BgrxPicture::at(out, 1, 0);
   EXPECT_EQ(testing::describe(left), "(25,205,50)");
   EXPECT_EQ(testing::describe(right), "(113,27,227)");
 }
@@ -81,7 +63,7 @@ TEST(PictureScaler, BlendsEachChannelOnItsOwn) {
 TEST(PictureScaler, KeepsFlatBlocksExactAndReusesItsBuffer) {
   // Four quadrants of 40x20 each, scaled to 60 wide: the centre of each quadrant keeps its colour.
   const Rgb colours[4] = {{200, 30, 40}, {20, 180, 60}, {30, 50, 210}, {230, 210, 20}};
-  OwnedPicture source(80, 40);
+  BgrxPicture source(80, 40);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 80; ++x) source.set(x, y, colours[(y / 20) * 2 + x / 40]);
   PictureScaler scaler;
@@ -90,7 +72,7 @@ TEST(PictureScaler, KeepsFlatBlocksExactAndReusesItsBuffer) {
   ASSERT_EQ(first.height, 30);
   const int centres[4][2] = {{15, 7}, {45, 7}, {15, 22}, {45, 22}};
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(testing::describe(OwnedPicture::get(first, centres[i][0], centres[i][1])), testing::describe(colours[i]));
+    EXPECT_EQ(testing::describe(BgrxPicture::at(first, centres[i][0], centres[i][1])), testing::describe(colours[i]));
   Picture second = scaler.scale(source.picture, 60);
   EXPECT_EQ(second.pixels, first.pixels);  // same buffer, nothing allocated for the second picture
 
@@ -99,7 +81,7 @@ TEST(PictureScaler, KeepsFlatBlocksExactAndReusesItsBuffer) {
 }
 
 TEST(JpegEncoder, RoundTripsColoursAndKeepsItsBuffer) {
-  OwnedPicture source(64, 32);
+  BgrxPicture source(64, 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) source.set(x, y, x < 32 ? Rgb{220, 40, 40} : Rgb{40, 60, 220});
   JpegEncoder encoder;

@@ -10,31 +10,14 @@
 
 #include "native/capture/jpeg_encoder.hpp"
 #include "native/capture/yuv_scaler.hpp"
+#include "native/tests/capture/bgrx_picture.hpp"
 #include "native/tests/capture/jpeg_picture.hpp"
 
 namespace brisel::capture {
 namespace {
 
+using testing::BgrxPicture;
 using testing::Rgb;
-
-struct SourcePicture {
-  std::vector<std::uint8_t> bytes;
-  Picture picture;
-  SourcePicture(int width, int height) : bytes(static_cast<std::size_t>(width) * height * 4) {
-    picture = {bytes.data(), width, height, static_cast<std::size_t>(width) * 4};
-  }
-  void set(int x, int y, Rgb c) {
-    std::uint8_t* p = picture.row(y) + x * 4;
-    p[0] = static_cast<std::uint8_t>(c.b);
-    p[1] = static_cast<std::uint8_t>(c.g);
-    p[2] = static_cast<std::uint8_t>(c.r);
-    p[3] = 0xEE;  // the unused byte must not leak into any channel
-  }
-  Rgb get(int x, int y) const {
-    const std::uint8_t* p = picture.row(y) + x * 4;
-    return {p[2], p[1], p[0]};
-  }
-};
 
 int sample(const Yuv420Picture& p, int plane, int x, int y) {
   return p.planes[plane][static_cast<std::size_t>(y) * p.strides[plane] + x];
@@ -52,7 +35,7 @@ TEST(YuvScaler, PureColoursGiveTheirJpegValuesAtEveryRatio) {
   for (int cap : {8, 5, 12}) {
     for (const Case& c : colours) {
       SCOPED_TRACE("cap " + std::to_string(cap) + " colour " + testing::describe(c.colour));
-      SourcePicture source(12, 6);
+      BgrxPicture source(12, 6);
       for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 12; ++x) source.set(x, y, c.colour);
       YuvScaler scaler;
@@ -71,7 +54,7 @@ TEST(YuvScaler, PureColoursGiveTheirJpegValuesAtEveryRatio) {
 
 // A plain bilinear sample of one channel at output (x, y): the centre of the output pixel mapped
 // into the source, the two nearest source pixels on each axis weighted by distance.
-double bilinear(const SourcePicture& source, int outWidth, int outHeight, int x, int y, int channel) {
+double bilinear(const BgrxPicture& source, int outWidth, int outHeight, int x, int y, int channel) {
   auto axis = [](int i, int from, int to, int& first, double& frac) {
     double at = (i + 0.5) * from / to - 0.5;
     at = std::clamp(at, 0.0, static_cast<double>(from - 1));
@@ -98,7 +81,7 @@ TEST(YuvScaler, MatchesAPlainBilinearFilterAndColourConversion) {
   for (const Case& c : {Case{48, 27, 32, 32, 18}, Case{45, 21, 30, 30, 14}, Case{40, 22, 17, 17, 9},
                         Case{64, 36, 29, 29, 16}, Case{23, 13, 40, 23, 13}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " cap " + std::to_string(c.cap));
-    SourcePicture source(c.width, c.height);
+    BgrxPicture source(c.width, c.height);
     unsigned seed = 7;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {
@@ -149,7 +132,7 @@ TEST(YuvScaler, MatchesAPlainBilinearFilterAndColourConversion) {
 }
 
 TEST(YuvScaler, KeepsItsPlanesFromPictureToPicture) {
-  SourcePicture source(30, 18);
+  BgrxPicture source(30, 18);
   YuvScaler scaler;
   const Yuv420Picture first = scaler.convert(source.picture, 20);
   const Yuv420Picture second = scaler.convert(source.picture, 20);
@@ -161,7 +144,7 @@ TEST(YuvScaler, KeepsItsPlanesFromPictureToPicture) {
 }
 
 TEST(JpegEncoder, PlanesEncodeToABaseline420JpegOfTheirColours) {
-  SourcePicture source(96, 48);
+  BgrxPicture source(96, 48);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 96; ++x) source.set(x, y, x < 48 ? Rgb{220, 40, 40} : Rgb{40, 60, 220});
   YuvScaler scaler;

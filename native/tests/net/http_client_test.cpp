@@ -7,13 +7,16 @@
 #include <fstream>
 
 #include "native/net/sha256.hpp"
+#include "native/tests/net/peak_memory.hpp"
 #include "native/tests/net/test_http_server.hpp"
 
 namespace brisel::net {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::peakResidentBytes;
 using testing::RecordedRequest;
+using testing::resetPeakResident;
 using testing::Reply;
 using testing::TestHttpServer;
 namespace fs = std::filesystem;
@@ -53,17 +56,6 @@ void writePatternFile(const fs::path& file, std::uint64_t size) {
     out.write(block.data(), static_cast<std::streamsize>(n));
   }
 }
-
-// Peak resident memory since the last reset, in bytes (Linux: VmHWM, reset through clear_refs).
-std::uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 TEST(NetHttpClient, AnyStatusIsAnAnswer) {
   struct Case {

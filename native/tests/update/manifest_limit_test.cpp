@@ -3,6 +3,7 @@
 // stands for the channel (the manifest fetch does not care about the scheme), so these run on
 // every system.
 #include "native/net/http_client.hpp"
+#include "native/tests/net/peak_memory.hpp"
 #include "native/tests/net/test_http_server.hpp"
 #include "native/update/channels.hpp"
 #include "native/update/check.hpp"
@@ -17,7 +18,9 @@ namespace brisel::update {
 namespace {
 
 using namespace std::chrono_literals;
+using net::testing::peakResidentBytes;
 using net::testing::Reply;
+using net::testing::resetPeakResident;
 using net::testing::TestHttpServer;
 
 constexpr std::uint64_t kHundredMiB = 100ull << 20;
@@ -63,19 +66,8 @@ TEST(ManifestBodyLimit, AHugeManifestIsCutOffQuickly) {
   EXPECT_EQ(seen[0].path(), "/brisel-manifest.json");
 }
 
-// Peak resident memory of this process in bytes (VmHWM; reset through clear_refs); 0 where the
-// system has no /proc/self/status.
-std::uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 TEST(ManifestBodyLimit, AHugeManifestLeavesMemoryFlat) {
-  std::ofstream("/proc/self/clear_refs") << "5";
+  resetPeakResident();
   const std::uint64_t before = peakResidentBytes();
   if (before == 0) GTEST_SKIP() << "No VmHWM in /proc/self/status on this system: peak memory cannot be read";
   // An error page just as huge is cut off the same way.
