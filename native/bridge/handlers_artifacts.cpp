@@ -5,17 +5,12 @@
 #include "native/artifacts/upload.hpp"
 #include "native/games/game_text.hpp"
 #include "native/net/server_connection.hpp"
+#include "native/platform/app_folders.hpp"
 
 #include <filesystem>
 
 namespace brisel::handlers {
 namespace {
-
-std::filesystem::path systemTempFolder() {
-  std::error_code ec;
-  std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-  return ec ? std::filesystem::path("/tmp") : folder;
-}
 
 std::string utf8(const std::filesystem::path& p) {
   std::u8string u8 = p.u8string();
@@ -37,7 +32,7 @@ Json summaryJson(const artifacts::UploadSummary& summary) {
 Answer openArtifact(const Arguments& args, const CallContext&) {
   std::string url = args.requiredText("url");
   std::string name = args.requiredText("name");
-  artifacts::OpenContext context{.server = net::processServerConnection(), .tempFolder = systemTempFolder()};
+  artifacts::OpenContext context{.server = net::processServerConnection(), .tempFolder = platform::systemTempFolder()};
   artifacts::OpenOutcome outcome = artifacts::openArtifact(url, name, context);
   if (!outcome.error.empty()) return Answer::error(outcome.error);
   return Answer::text(utf8(outcome.copy));
@@ -62,7 +57,7 @@ Answer uploadArtifactPaths(const Arguments& args, const CallContext& context) {
   std::string room = args.requiredText("room");
   std::vector<std::string> paths = args.textList("paths");
   std::string from = args.optionalText("from").value_or("");
-  artifacts::UploadContext upload{.server = net::processServerConnection(), .tempFolder = systemTempFolder()};
+  artifacts::UploadContext upload{.server = net::processServerConnection(), .tempFolder = platform::systemTempFolder()};
   const Services& services = context.services;
   upload.progress = [&services, &room](const artifacts::UploadProgressEvent& e) {
     Json payload{{"room", room}, {"path", e.path}, {"name", e.name}, {"sent", e.sent}, {"total", e.total}};

@@ -19,12 +19,6 @@ Json gamesJson(const std::vector<games::DetectedGame>& found) {
   return list;
 }
 
-std::filesystem::path systemTempFolder() {
-  std::error_code ec;
-  std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-  return ec ? std::filesystem::path("/tmp") : folder;
-}
-
 }  // namespace
 
 Answer detectGames(const Arguments&, const CallContext&) {
@@ -51,7 +45,7 @@ Answer launchGame(const Arguments& args, const CallContext& call) {
   request.role = args.optionalText("role");
   request.hostIp = args.optionalText("hostIp");
   games::LaunchContext context{net::processServerConnection(), games::processRunningGames(),
-                               [] { return platform::gamesFolder(); }, systemTempFolder(), games::hostPlatformKey()};
+                               [] { return platform::gamesFolder(); }, platform::systemTempFolder(), games::hostPlatformKey()};
   // A first launch downloads and unpacks first: the page shows how far it got.
   Services& services = call.services;
   std::string gameId = request.gameId;

@@ -5,7 +5,8 @@
 namespace brisel::network {
 namespace {
 
-std::string trimmed(std::string_view text) {
+// Spaces and tabs only: a setting is one line.
+std::string trimmedBlanks(std::string_view text) {
   std::size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string_view::npos) return {};
   std::size_t end = text.find_last_not_of(" \t");
@@ -26,7 +27,7 @@ ProbeSettings probeSettingsFrom(const platform::EnvLookup& env) {
     std::string_view rest = *list;
     while (!rest.empty()) {
       std::size_t comma = rest.find(',');
-      std::string one = trimmed(rest.substr(0, comma));
+      std::string one = trimmedBlanks(rest.substr(0, comma));
       if (!one.empty()) servers.push_back(one);
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }

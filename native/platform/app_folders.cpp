@@ -42,4 +42,10 @@ fs::path appDataFolder() { return appDataFolder(processEnv, std::cerr); }
 
 fs::path gamesFolder() { return appDataFolder() / "games"; }
 
+fs::path systemTempFolder() {
+  std::error_code ec;
+  fs::path folder = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : folder;
+}
+
 }  // namespace brisel::platform

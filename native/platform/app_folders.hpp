@@ -1,6 +1,6 @@
 #pragma once
-// The user's home folder and the per-user application data folder (with its one-time move of the
-// folder the product used under its earlier name).
+// The user's home folder, the per-user application data folder (with its one-time move of the
+// folder the product used under its earlier name) and the temporary folder.
 #include "native/platform/env.hpp"
 
 #include <filesystem>
@@ -20,5 +20,8 @@ std::filesystem::path appDataFolder();
 
 // appDataFolder()/games
 std::filesystem::path gamesFolder();
+
+// The system's temporary folder; /tmp when it cannot be told.
+std::filesystem::path systemTempFolder();
 
 }  // namespace brisel::platform

@@ -2,6 +2,7 @@
 
 #include "native/net/server_connection.hpp"
 #include "native/net/sha256.hpp"
+#include "native/platform/app_folders.hpp"
 #include "native/update/version.hpp"
 
 #include <system_error>
@@ -10,8 +11,6 @@
 namespace brisel::update {
 namespace fs = std::filesystem;
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -85,15 +84,11 @@ std::string attemptDownload(const std::string& url, const AppPackage& package, c
 }  // namespace
 
 fs::path defaultWorkFolder() {
-  std::error_code ec;
-  fs::path temp = fs::temp_directory_path(ec);
-  if (ec) temp = fs::path("/tmp");
-  return temp / "brisel-update";
+  return platform::systemTempFolder() / "brisel-update";
 }
 
 PackageAddress packageAddress(std::string_view url, std::string_view base) {
-  while (!url.empty() && isSpace(url.front())) url.remove_prefix(1);
-  while (!url.empty() && isSpace(url.back())) url.remove_suffix(1);
+  url = trimmedAsciiSpace(url);
   if (url.empty()) return {{}, "Update manifest package URL is empty."};
   if (url.rfind("https://", 0) == 0) return {std::string(url), {}};
   if (hasScheme(url) || startsWithIgnoringCase(url, "https://") || url.rfind("//", 0) == 0)

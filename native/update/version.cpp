@@ -24,9 +24,14 @@ std::uint64_t pieceValue(std::string_view piece) {
 
 }  // namespace
 
+std::string_view trimmedAsciiSpace(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 std::vector<std::uint64_t> versionPieces(std::string_view version) {
-  while (!version.empty() && isSpace(version.front())) version.remove_prefix(1);
-  while (!version.empty() && isSpace(version.back())) version.remove_suffix(1);
+  version = trimmedAsciiSpace(version);
   while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
   std::vector<std::uint64_t> pieces;
   std::size_t start = 0;

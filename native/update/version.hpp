@@ -10,6 +10,9 @@ namespace brisel::update {
 // The version this program is.
 inline constexpr std::string_view kCurrentVersion = "2.8.9";
 
+// `text` without the ASCII white space at either end.
+std::string_view trimmedAsciiSpace(std::string_view text);
+
 // The numeric pieces of a version text: surrounding white space and every leading "v" removed,
 // split at ".", "-" and "+"; a piece that is empty, holds anything but digits (after one leading
 // "+") or does not fit in 64 bits counts as 0.

@@ -155,7 +155,7 @@ double peakRms(const GstStructure* structure) {
   return peak;
 }
 
-std::string quoted(const std::string& text) {
+std::string gstQuoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -188,7 +188,7 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       " ! audiomixer name=mix latency=10000000 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
       " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe_ +
       " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false" +
-      (speaker ? " device=" + quoted(*speaker) : std::string());
+      (speaker ? " device=" + gstQuoted(*speaker) : std::string());
   GError* error = nullptr;
   pipeline_ = gst_parse_launch(description.c_str(), &error);
   if (error) {
@@ -365,7 +365,7 @@ void Call::setMuted(bool muted) {
 GstElement* Call::makeMicrophone(const VoicePrefs& prefs) const {
   std::optional<std::string> mic = findAudioDevice(DeviceKind::Microphone, prefs.micDeviceId, prefs.micDeviceLabel);
   std::string description =
-      "pulsesrc name=mic buffer-time=40000 latency-time=10000" + (mic ? " device=" + quoted(*mic) : std::string()) +
+      "pulsesrc name=mic buffer-time=40000 latency-time=10000" + (mic ? " device=" + gstQuoted(*mic) : std::string()) +
       " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
       " ! webrtcdsp name=dsp probe=" + probe_ + " delay-agnostic=true";
   GError* error = nullptr;

@@ -78,4 +78,9 @@ std::string name_value(const std::string& raw) {
 
 std::string name_member(const ojson& body, const char* key) { return name_value(text_member(body, key)); }
 
+std::string query_value(const Request& req, const char* key) {
+    auto it = req.query.find(key);
+    return it == req.query.end() ? std::string() : it->second;
+}
+
 }  // namespace brisel

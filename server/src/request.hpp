@@ -56,5 +56,7 @@ std::int64_t integer_member(const ojson& body, const char* key, bool required = 
 // The user name in `key`, trimmed and lower-cased, refused unless valid.
 std::string name_member(const ojson& body, const char* key);
 std::string name_value(const std::string& raw);
+// The query parameter `key`; empty when the query has none.
+std::string query_value(const Request& req, const char* key);
 
 }  // namespace brisel

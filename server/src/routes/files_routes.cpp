@@ -27,11 +27,6 @@ ojson file_json(const std::string& room, const FileRecord& f) {
     return o;
 }
 
-std::string query_value(const Request& req, const char* key) {
-    auto it = req.query.find(key);
-    return it == req.query.end() ? std::string() : it->second;
-}
-
 }  // namespace
 
 void files_state(App& app, Request& req, const Reply& reply) {

@@ -14,11 +14,6 @@
 namespace brisel {
 namespace {
 
-std::string query_value(const Request& req, const char* key) {
-    auto it = req.query.find(key);
-    return it == req.query.end() ? std::string() : it->second;
-}
-
 std::string package_url(const GamePackageRecord& p) {
     return "/games/package/" + percent_encode(p.game_id) + "/" + percent_encode(p.platform) + "/" +
            percent_encode(p.version) + ".zip";
