@@ -35,8 +35,11 @@ web: deps
 	@tools/build-web $(BUILD)/web desktop
 	@tools/build-web $(BUILD)/web-browser browser
 
+# Line tables only for debugging: backtraces keep files, lines and functions, and the build takes
+# a fifth less time than with full debug information.
 native: deps web
-	@cmake -S . -B $(BUILD) -G Ninja -DBRISEL_WEB_DIR=$(abspath $(BUILD))/web >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DBRISEL_WEB_DIR=$(abspath $(BUILD))/web \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build: native
