@@ -122,9 +122,10 @@ void BridgeHost::answerLater(std::uint64_t id, const Answer& answer) {
     c->host->finish(c->id, c->text);
     return G_SOURCE_REMOVE;
   };
-  // Called on a worker: only the main loop may touch the reply.
+  // Called on a worker: only the main loop may touch the reply. At default priority, ahead of
+  // the window's redraws: an idle callback waited behind every frame being drawn.
   if (app_.answerDelayMs > 0) g_timeout_add(app_.answerDelayMs, run, completion);
-  else g_idle_add(run, completion);
+  else g_idle_add_full(G_PRIORITY_DEFAULT, run, completion, nullptr);
 }
 
 void BridgeHost::finish(std::uint64_t id, const std::string& text) {
