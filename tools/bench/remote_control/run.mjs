@@ -6,8 +6,11 @@
 // through the fast lane (the control WebSocket) and through the fallback lane (WebSockets
 // blocked on both sides: POSTs and 12 ms polling), side by side with the server relay alone
 // (brisel-bench-control-ws, sender socket to receiver socket) in the same run.
+// Every hop is stamped on one clock (the wall clock): the viewer page's send, the segments on
+// loopback (tcpdump, when installed), the shell page's frame or poll and its bridge call, and
+// the X client's own reading time (stamped_recorder.c, so no pipe or Node timer is measured).
 //   node tools/bench/remote_control/run.mjs      (re-runs itself under tools/netless)
-// Environment: BRISEL_BUILD_DIR (brisel, brisel-server and brisel-x-input-recorder inside),
+// Environment: BRISEL_BUILD_DIR (brisel and brisel-server inside),
 // BRISEL_BENCH_CONTROL_WS (the anchor; else looked for in BRISEL_BUILD_DIR and ./build),
 // BENCH_EVENTS (default 1000).
 import { chromium } from '@playwright/test';
@@ -16,12 +19,15 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { display, ensureNetless, fmt, freePort, quantile, repo, scratchUser, shellSession, sleep } from '../shell/lib.mjs';
+import { tcpSegments } from './pcap.mjs';
 
 const buildDir = path.resolve(process.env.BRISEL_BUILD_DIR ?? path.join(repo, 'build'));
 const bin = (name) => path.join(buildDir, 'bin', name);
 const EVENTS = Number(process.env.BENCH_EVENTS ?? 1000);
 const PASSWORD = 'bench-pass-1';
 const now = () => performance.timeOrigin + performance.now();
+const step = (what) => process.env.BENCH_VERBOSE && console.error(`[bench] ${what}`);
+const here = path.dirname(new URL(import.meta.url).pathname);
 
 async function until(what, probe, ms = 20_000) {
   const end = Date.now() + ms;
@@ -59,20 +65,29 @@ async function startServer(scratch) {
   for (const name of ['uma', 'vic']) await api('/friends/register', { name, display: name, password: PASSWORD, role: 'user', mode: 'create' });
   await api('/friends/request', { from: 'uma', to: 'vic' }, 'uma');
   await api('/friends/respond', { from: 'uma', to: 'vic', accept: true }, 'vic');
-  return { origin, desktopWebDir: path.join(scratch, 'desktop-web'), stop: () => child.kill('SIGTERM') };
+  return { origin, port, desktopWebDir: path.join(scratch, 'desktop-web'), stop: () => child.kill('SIGTERM') };
 }
 
-/** The X client that covers the screen; every recorded line with its arrival time. */
-function startRecorder(displayName) {
-  const child = spawn(bin('brisel-x-input-recorder'), [], { env: { ...process.env, DISPLAY: displayName }, stdio: ['ignore', 'pipe', 'inherit'] });
+/** The X client that covers the screen, built from stamped_recorder.c into the scratch folder. */
+function buildRecorder(scratch) {
+  const binary = path.join(scratch, 'stamped-recorder');
+  execFileSync('cc', ['-O2', '-o', binary, path.join(here, 'stamped_recorder.c'), '-lX11'], { stdio: 'inherit' });
+  return binary;
+}
+
+/** Every recorded line with the X client's own reading time (ms since the epoch). */
+function startRecorder(binary, displayName) {
+  const child = spawn(binary, [], { env: { ...process.env, DISPLAY: displayName }, stdio: ['ignore', 'pipe', 'inherit'] });
   const lines = [];
   let partial = '';
   let waiter = null;
   child.stdout.on('data', (chunk) => {
-    const at = now();
     const parts = (partial + chunk.toString()).split('\n');
     partial = parts.pop() ?? '';
-    for (const line of parts) {
+    for (const text of parts) {
+      const stamp = /^(.*) (\d+\.\d+)$/.exec(text);
+      const line = stamp ? stamp[1] : text;
+      const at = stamp ? Number(stamp[2]) * 1000 : now();
       lines.push({ line, at });
       if (waiter && waiter.match(line)) {
         const done = waiter.done;
@@ -83,13 +98,29 @@ function startRecorder(displayName) {
   });
   return {
     lines,
-    /** The arrival time of the next line that matches. */
+    /** The reading time of the next line that matches. */
     next: (match, ms = 5000) =>
       new Promise((done, fail) => {
         const timer = setTimeout(() => fail(new Error('no injected event arrived')), ms);
         waiter = { match, done: (at) => (clearTimeout(timer), done(at)) };
       }),
     stop: () => child.kill('SIGTERM'),
+  };
+}
+
+/** tcpdump on loopback for the server's port, or null when it is not installed. */
+async function startCapture(port, file) {
+  const binary = ['/usr/bin/tcpdump', '/usr/sbin/tcpdump'].find((p) => existsSync(p));
+  if (!binary) return null;
+  const child = spawn(binary, ['-i', 'lo', '-U', '-n', '-s', '1500', '-w', file, `tcp port ${port}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  child.stderr.on('data', (chunk) => (said += chunk));
+  await until('tcpdump', async () => said.includes('listening on'), 10_000);
+  return {
+    stop: async () => {
+      child.kill('SIGINT');
+      await new Promise((done) => (child.exitCode !== null ? done() : child.once('exit', done)));
+    },
   };
 }
 
@@ -137,10 +168,11 @@ async function quiet(recorder, ms = 500) {
   }
 }
 
-/** One key event at a time: the page's event time stamp to its arrival on the X display. */
+/** One key event at a time: the page's event time stamp, its arrival on the X display. */
 async function measure(page, recorder, letter) {
   await page.evaluate(() => {
     window.__stamps = [];
+    window.__sends.length = 0;
     if (window.__stamping) return;
     window.__stamping = true;
     window.addEventListener('keydown', (e) => window.__stamps.push(performance.timeOrigin + e.timeStamp), true);
@@ -153,9 +185,99 @@ async function measure(page, recorder, letter) {
     await (press ? page.keyboard.down(letter) : page.keyboard.up(letter));
     arrivals.push(await arrived);
   }
-  const stamps = await page.evaluate(() => (window.__lastStamps = window.__stamps.splice(0)));
+  const [stamps, sends] = await page.evaluate(() => [window.__stamps.splice(0), window.__sends.splice(0)]);
   if (stamps.length !== EVENTS) throw new Error(`the page saw ${stamps.length} key events, not ${EVENTS}`);
-  return arrivals.map((at, i) => at - stamps[i]);
+  return { stamps, sends, arrivals, total: arrivals.map((at, i) => at - stamps[i]) };
+}
+
+/** The viewer page notes when each control frame or POST leaves it. */
+const viewerStamps = () => {
+  window.__sends = [];
+  const stamp = () => window.__sends.push(performance.timeOrigin + performance.now());
+  const send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (data) {
+    if (String(this.url).includes('/controlws/')) stamp();
+    return send.call(this, data);
+  };
+  const fetch = window.fetch;
+  window.fetch = function (input, init) {
+    if (init && init.method === 'POST' && String(input).includes('/control/')) stamp();
+    return fetch.call(this, input, init);
+  };
+};
+
+/** The shell page notes each fast-lane frame, each bridge call of the batch command, each poll. */
+const shellStamps = `
+  const stamp = () => performance.timeOrigin + performance.now();
+  window.__frames = [];
+  window.__calls = [];
+  window.__polls = [];
+  const slot = Object.getOwnPropertyDescriptor(WebSocket.prototype, 'onmessage');
+  Object.defineProperty(WebSocket.prototype, 'onmessage', {
+    configurable: true,
+    get() { return slot.get.call(this); },
+    set(handler) {
+      slot.set.call(this, handler && ((event) => { window.__frames.push(stamp()); return handler(event); }));
+    },
+  });
+  const channel = window.webkit.messageHandlers.brisel;
+  const post = channel.postMessage;
+  channel.postMessage = function (text) {
+    if (typeof text === 'string' && text.includes('remote_control_input_batch')) window.__calls.push(stamp());
+    return post.call(this, text);
+  };
+  const fetch = window.fetch;
+  window.fetch = function (input, init) {
+    const get = (!init || !init.method || init.method === 'GET') && String(input).includes('/control/');
+    const started = stamp();
+    const answer = fetch.call(this, input, init);
+    if (get) answer.then(() => window.__polls.push([started, stamp()]), () => undefined);
+    return answer;
+  };`;
+
+const text = (segment) => segment.payload.toString('latin1');
+
+/** The loopback segments of one phase, matched to its events one by one. */
+function wireFast(segments, port, from, to, code) {
+  const upgrades = segments.filter((s) => s.at < to && text(s).startsWith('GET /controlws/') && text(s).includes('name=vic'));
+  const viewerPort = upgrades.at(-1)?.src;
+  const inbound = segments.filter((s) => s.at >= from && s.at <= to && s.src === viewerPort && s.dst === port && s.payload.length >= 20);
+  const outbound = segments.filter((s) => s.at >= from && s.at <= to && s.src === port && text(s).includes(`"${code}"`));
+  return { inbound: inbound.map((s) => s.at), outbound: outbound.map((s) => s.at) };
+}
+
+function wireFallback(segments, port, from, to, code) {
+  const inside = segments.filter((s) => s.at >= from && s.at <= to);
+  const posts = inside.filter((s) => text(s).startsWith('POST /control/'));
+  const gets = inside.filter((s) => text(s).startsWith('GET /control/'));
+  const answers = inside.filter((s) => s.src === port && text(s).includes(`"${code}"`));
+  const carrying = answers.map((answer) => gets.filter((g) => g.src === answer.dst && g.at <= answer.at).at(-1)?.at ?? NaN);
+  const roundTrips = gets.map((g) => (inside.find((s) => s.src === port && s.dst === g.src && s.at >= g.at)?.at ?? NaN) - g.at).filter(Number.isFinite);
+  const gaps = gets.slice(1).map((g, i) => g.at - gets[i].at);
+  return {
+    posts: posts.map((s) => s.at),
+    carrying,
+    answers: answers.map((s) => s.at),
+    roundTrips,
+    gaps,
+    preflights: inside.filter((s) => text(s).startsWith('OPTIONS /control/')).length,
+    polls: gets.length,
+  };
+}
+
+const row = (name, values) =>
+  `${name.padEnd(40)} p50 ${fmt(quantile(values, 0.5), 2).padStart(7)} ms   p99 ${fmt(quantile(values, 0.99), 2).padStart(7)} ms   max ${fmt(Math.max(...values), 2).padStart(7)} ms`;
+
+/** The lane's total, then each hop whose stamps were all seen (one per event, in order). */
+function report(title, hops, arrivals) {
+  const lines = [row(title, arrivals.total)];
+  const points = hops.filter(([, values]) => values && values.length === EVENTS);
+  for (const [name, values] of hops) if (!values || values.length !== EVENTS) lines.push(`  (${name}: ${values ? values.length : 'no'} stamps for ${EVENTS} events, left out)`);
+  const chain = [['viewer key event', arrivals.stamps], ...points, ['X client reads it', arrivals.arrivals]];
+  for (let h = 1; h < chain.length; h++) {
+    lines.push(row(`  ${chain[h - 1][0]} -> ${chain[h][0]}`, chain[h][1].map((at, i) => at - chain[h - 1][1][i])));
+  }
+  return lines.join('\n');
 }
 
 function anchor() {
@@ -165,16 +287,21 @@ function anchor() {
 }
 
 if (!ensureNetless(import.meta.url)) {
+  const loadAtStart = loadavg();
   const scratch = mkdtempSync(path.join(tmpdir(), 'brisel-bench-remote-'));
   const user = scratchUser();
+  const recorderBinary = buildRecorder(scratch);
   const server = await startServer(scratch);
+  const capture = await startCapture(server.port, path.join(scratch, 'loopback.pcap'));
   const screen = await display();
   let shell, browser, recorder;
   try {
     shell = await shellSession(screen.name, { ...user.env, BRISEL_AUTOMATION_WEB_DIR: server.desktopWebDir, BRISEL_SERVER_URL: server.origin });
     await shellSignIn(shell);
     browser = await chromium.launch({ executablePath: process.env.BRISEL_CHROMIUM ?? '/usr/lib/chromium/chromium', headless: true });
-    const page = await (await browser.newContext()).newPage();
+    const context = await browser.newContext();
+    await context.addInitScript(viewerStamps);
+    const page = await context.newPage();
     await page.goto(`${server.origin}/`);
     await page.getByLabel('Username').fill('vic');
     await page.getByLabel('Password').fill(PASSWORD);
@@ -186,53 +313,74 @@ if (!ensureNetless(import.meta.url)) {
     await shellClick(shell, '.share-dialog .screen-button--primary');
     await page.getByRole('button', { name: 'Accept remote screen' }).click({ timeout: 20_000 });
     await page.locator('[aria-label="Remote screen"] img').waitFor({ timeout: 30_000 });
-    recorder = startRecorder(screen.name);
+    recorder = startRecorder(recorderBinary, screen.name);
     await until('the recorder', async () => recorder.lines.some(({ line }) => line.startsWith('ready ')));
+    await shell.run(shellStamps);
+    const takeShellStamps = () => shell.run('return [window.__frames.splice(0), window.__calls.splice(0), window.__polls.splice(0)];');
 
-    // The shell page notes when each fast-lane frame reaches it, to split the fast lane's time
-    // into viewer -> server -> shell page and shell page -> bridge -> XTest -> X client.
-    await shell.run(`
-      window.__frames = [];
-      const slot = Object.getOwnPropertyDescriptor(WebSocket.prototype, 'onmessage');
-      Object.defineProperty(WebSocket.prototype, 'onmessage', {
-        configurable: true,
-        get() { return slot.get.call(this); },
-        set(handler) {
-          slot.set.call(this, handler && ((event) => { window.__frames.push(performance.timeOrigin + performance.now()); return handler(event); }));
-        },
-      });`);
+    step('taking control (fast lane)');
     await takeControl(shell, page, recorder);
-    await shell.run('window.__frames.length = 0;');
+    await takeShellStamps();
+    const fastFrom = now();
+    step('measuring the fast lane');
     const fast = await measure(page, recorder, 'a');
-    const frames = await shell.run('return window.__frames.splice(0);');
-    const stamps = await page.evaluate(() => window.__lastStamps);
-    const split = frames.length === fast.length && stamps.length === fast.length;
+    const fastTo = now();
+    const [frames, fastCalls] = await takeShellStamps();
 
     // The fallback lane: both sides' WebSockets refused, then control again.
+    step('ending control');
     await page.getByRole('button', { name: 'End control' }).click();
     await until('control ended on the shell', async () => !(await shellHas(shell, 'End control')));
     await page.routeWebSocket(/\/controlws\//, (socket) => socket.close());
     await shell.run("window.WebSocket = function () { throw new Error('blocked for the benchmark'); };");
     await takeControl(shell, page, recorder);
     await quiet(recorder);
+    await takeShellStamps();
+    const fallbackFrom = now();
+    step('measuring the fallback lane');
     const fallback = await measure(page, recorder, 'b');
+    const fallbackTo = now();
+    const [, fallbackCalls, polls] = await takeShellStamps();
+
+    await capture?.stop();
+    const segments = capture ? tcpSegments(path.join(scratch, 'loopback.pcap')) : [];
+    const fastWire = wireFast(segments, server.port, fastFrom, fastTo, 'KeyA');
+    const fallbackWire = wireFallback(segments, server.port, fallbackFrom, fallbackTo, 'KeyB');
 
     const relay = anchor();
-    const row = (name, values) => `${name.padEnd(34)} p50 ${fmt(quantile(values, 0.5), 2).padStart(7)} ms   p99 ${fmt(quantile(values, 0.99), 2).padStart(7)} ms   max ${fmt(Math.max(...values), 2).padStart(7)} ms`;
     console.log(`viewer key event -> XTest on the sharing shell, ${EVENTS} events each, one at a time`);
-    console.log(row('fast lane (control WebSocket)', fast));
-    if (split) {
-      console.log(row('  of it: viewer -> shell page', frames.map((at, i) => at - stamps[i])));
-      console.log(row('  of it: shell page -> X client', frames.map((at, i) => stamps[i] + fast[i] - at)));
+    console.log(`load average at start: ${loadAtStart.map((n) => n.toFixed(2)).join(' ')}`);
+    console.log(
+      report('fast lane (control WebSocket)', [
+        ['viewer WebSocket send', fast.sends],
+        ['segment viewer -> server', capture && fastWire.inbound],
+        ['segment server -> shell', capture && fastWire.outbound],
+        ['shell page frame', frames],
+        ['shell bridge call', fastCalls],
+      ], fast),
+    );
+    console.log(
+      report('fallback lane (POST + 12 ms poll)', [
+        ['viewer POST', fallback.sends],
+        ['segment POST -> server', capture && fallbackWire.posts],
+        ['segment GET that carries it', capture && fallbackWire.carrying],
+        ['segment answer -> shell', capture && fallbackWire.answers],
+        ['shell bridge call', fallbackCalls],
+      ], fallback),
+    );
+    if (capture) {
+      console.log(row('  poll GET -> answer (segments)', fallbackWire.roundTrips));
+      console.log(row('  poll GET -> next poll GET (segments)', fallbackWire.gaps));
+      console.log(`  ${fallbackWire.polls} polls, ${fallbackWire.preflights} CORS preflights, ${polls.length} poll answers seen by the page`);
     } else {
-      console.log(`  (the shell page saw ${frames.length} fast-lane frames, not ${fast.length}: no split)`);
+      console.log('  (no tcpdump: the segments on loopback are left out)');
     }
-    console.log(row('fallback lane (POST + 12 ms poll)', fallback));
     console.log('anchor, the server relay alone (brisel-bench-control-ws, 1 round, 4 s at 250/s):');
     console.log(relay);
-    console.log(`load average: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+    console.log(`load average at end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
   } finally {
     recorder?.stop();
+    await capture?.stop().catch(() => undefined);
     await browser?.close().catch(() => undefined);
     await shell?.stop().catch(() => undefined);
     server.stop();
