@@ -15,10 +15,10 @@
 // BENCH_EVENTS (default 1000).
 import { chromium } from '@playwright/test';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
-import { display, ensureNetless, fmt, freePort, quantile, repo, scratchUser, shellSession, sleep } from '../shell/lib.mjs';
+import { display, ensureNetless, fmt, freePort, processTree, quantile, repo, scratchUser, shellSession, sleep } from '../shell/lib.mjs';
 import { tcpSegments } from './pcap.mjs';
 
 const buildDir = path.resolve(process.env.BRISEL_BUILD_DIR ?? path.join(repo, 'build'));
@@ -112,7 +112,7 @@ function startRecorder(binary, displayName) {
 async function startCapture(port, file) {
   const binary = ['/usr/bin/tcpdump', '/usr/sbin/tcpdump'].find((p) => existsSync(p));
   if (!binary) return null;
-  const child = spawn(binary, ['-i', 'lo', '-U', '-n', '-s', '1500', '-w', file, `tcp port ${port}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(binary, ['-i', 'lo', '-U', '-n', '-B', '16384', '-s', '1500', '-w', file, `tcp port ${port}`], { stdio: ['ignore', 'ignore', 'pipe'] });
   let said = '';
   child.stderr.on('data', (chunk) => (said += chunk));
   await until('tcpdump', async () => said.includes('listening on'), 10_000);
@@ -120,6 +120,7 @@ async function startCapture(port, file) {
     stop: async () => {
       child.kill('SIGINT');
       await new Promise((done) => (child.exitCode !== null ? done() : child.once('exit', done)));
+      return /(\d+) packets dropped by kernel/.exec(said)?.[1] ?? '?';
     },
   };
 }
@@ -212,6 +213,7 @@ const shellStamps = `
   window.__frames = [];
   window.__calls = [];
   window.__polls = [];
+  window.__answers = [];
   const slot = Object.getOwnPropertyDescriptor(WebSocket.prototype, 'onmessage');
   Object.defineProperty(WebSocket.prototype, 'onmessage', {
     configurable: true,
@@ -223,8 +225,11 @@ const shellStamps = `
   const channel = window.webkit.messageHandlers.brisel;
   const post = channel.postMessage;
   channel.postMessage = function (text) {
-    if (typeof text === 'string' && text.includes('remote_control_input_batch')) window.__calls.push(stamp());
-    return post.call(this, text);
+    const batch = typeof text === 'string' && text.includes('remote_control_input_batch');
+    if (batch) window.__calls.push(stamp());
+    const reply = post.call(this, text);
+    if (batch) reply.then(() => window.__answers.push(stamp()), () => undefined);
+    return reply;
   };
   const fetch = window.fetch;
   window.fetch = function (input, init) {
@@ -235,34 +240,78 @@ const shellStamps = `
     return answer;
   };`;
 
-const text = (segment) => segment.payload.toString('latin1');
-
-/** The loopback segments of one phase, matched to its events one by one. */
-function wireFast(segments, port, from, to, code) {
-  const upgrades = segments.filter((s) => s.at < to && text(s).startsWith('GET /controlws/') && text(s).includes('name=vic'));
-  const viewerPort = upgrades.at(-1)?.src;
-  const inbound = segments.filter((s) => s.at >= from && s.at <= to && s.src === viewerPort && s.dst === port && s.payload.length >= 20);
-  const outbound = segments.filter((s) => s.at >= from && s.at <= to && s.src === port && text(s).includes(`"${code}"`));
-  return { inbound: inbound.map((s) => s.at), outbound: outbound.map((s) => s.at) };
+/** CPU seconds used so far by the processes this benchmark started, by program name. */
+function cpuByProgram() {
+  const ticks = {};
+  for (const entry of processTree(process.pid)) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks[name] = (ticks[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return ticks;
 }
 
-function wireFallback(segments, port, from, to, code) {
-  const inside = segments.filter((s) => s.at >= from && s.at <= to);
-  const posts = inside.filter((s) => text(s).startsWith('POST /control/'));
+function cpuShare(before, after, seconds) {
+  return Object.entries(after)
+    .map(([name, used]) => [name, (used - (before[name] ?? 0)) / seconds])
+    .filter(([, share]) => share >= 0.02)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, share]) => `${name} ${(share * 100).toFixed(0)} %`)
+    .join(', ');
+}
+
+const text = (segment) => segment.payload.toString('latin1');
+
+/** The first segment in [from, to] that `pick` accepts, or NaN: each event between its page send and its arrival. */
+function firstBetween(segments, from, to, pick) {
+  return segments.find((s) => s.at >= from && s.at <= to && pick(s));
+}
+
+/** The fast lane's segments of each event: viewer socket to server, server to the shell's socket. */
+function wireFast(segments, port, lane, code) {
+  const upgrades = segments.filter((s) => s.at < lane.sends[0] && text(s).startsWith('GET /controlws/') && text(s).includes('name=vic'));
+  const viewerPort = upgrades.at(-1)?.src;
+  const inbound = [], outbound = [];
+  lane.sends.forEach((sent, i) => {
+    // Page clocks are coarse (WebKit's to 1 ms): a segment may carry a stamp just before the send.
+    const into = firstBetween(segments, sent - 1, lane.arrivals[i], (s) => s.src === viewerPort && s.dst === port && s.payload.length >= 20);
+    const out = firstBetween(segments, into?.at ?? sent, lane.arrivals[i], (s) => s.src === port && text(s).includes(`"${code}"`));
+    inbound.push(into?.at ?? NaN);
+    outbound.push(out?.at ?? NaN);
+  });
+  return { inbound, outbound };
+}
+
+/** The fallback lane's segments of each event: its POST, the poll that carried it, the answer. */
+function wireFallback(segments, port, lane, code) {
+  const inside = segments.filter((s) => s.at >= lane.sends[0] - 1 && s.at <= lane.arrivals.at(-1));
+  const posts = [], carrying = [], answers = [];
+  lane.sends.forEach((sent, i) => {
+    const post = firstBetween(inside, sent - 1, lane.arrivals[i], (s) => text(s).startsWith('POST /control/'));
+    const answer = firstBetween(inside, post?.at ?? sent, lane.arrivals[i], (s) => s.src === port && text(s).includes(`"${code}"`));
+    const get = answer && inside.filter((s) => s.src === answer.dst && s.at <= answer.at && text(s).startsWith('GET /control/')).at(-1);
+    posts.push(post?.at ?? NaN);
+    carrying.push(get?.at ?? NaN);
+    answers.push(answer?.at ?? NaN);
+  });
   const gets = inside.filter((s) => text(s).startsWith('GET /control/'));
-  const answers = inside.filter((s) => s.src === port && text(s).includes(`"${code}"`));
-  const carrying = answers.map((answer) => gets.filter((g) => g.src === answer.dst && g.at <= answer.at).at(-1)?.at ?? NaN);
-  const roundTrips = gets.map((g) => (inside.find((s) => s.src === port && s.dst === g.src && s.at >= g.at)?.at ?? NaN) - g.at).filter(Number.isFinite);
-  const gaps = gets.slice(1).map((g, i) => g.at - gets[i].at);
-  return {
-    posts: posts.map((s) => s.at),
-    carrying,
-    answers: answers.map((s) => s.at),
-    roundTrips,
-    gaps,
-    preflights: inside.filter((s) => text(s).startsWith('OPTIONS /control/')).length,
-    polls: gets.length,
-  };
+  const options = inside.filter((s) => text(s).startsWith('OPTIONS /control/'));
+  const requests = inside.filter((s) => text(s).startsWith('GET /control/') || text(s).startsWith('OPTIONS /control/'));
+  const answerOf = (request) => inside.find((s) => s.src === port && s.dst === request.src && s.at >= request.at);
+  const roundTrips = gets.map((g) => (answerOf(g)?.at ?? NaN) - g.at).filter(Number.isFinite);
+  // The page's own time between an answer and its next request: the 12 ms wait and what the page adds.
+  const idle = gets
+    .map(answerOf)
+    .filter(Boolean)
+    .map((answer) => (requests.find((r) => r.at > answer.at)?.at ?? NaN) - answer.at)
+    .filter(Number.isFinite);
+  const preflightCost = options.map((o) => (gets.find((g) => g.at > o.at)?.at ?? NaN) - o.at).filter(Number.isFinite);
+  return { posts, carrying, answers, roundTrips, idle, preflightCost, preflights: options.length, polls: gets.length };
 }
 
 const row = (name, values) =>
@@ -271,11 +320,15 @@ const row = (name, values) =>
 /** The lane's total, then each hop whose stamps were all seen (one per event, in order). */
 function report(title, hops, arrivals) {
   const lines = [row(title, arrivals.total)];
-  const points = hops.filter(([, values]) => values && values.length === EVENTS);
-  for (const [name, values] of hops) if (!values || values.length !== EVENTS) lines.push(`  (${name}: ${values ? values.length : 'no'} stamps for ${EVENTS} events, left out)`);
+  const seen = (values) => (values ? values.filter(Number.isFinite).length : 0);
+  const points = hops.filter(([, values]) => values && values.length === EVENTS && seen(values) >= EVENTS * 0.98);
+  for (const [name, values] of hops) {
+    if (!points.some(([other]) => other === name)) lines.push(`  (${name}: ${seen(values)} stamps for ${EVENTS} events, left out)`);
+    else if (seen(values) < EVENTS) lines.push(`  (${name}: ${EVENTS - seen(values)} of ${EVENTS} events without a stamp, left out of its rows)`);
+  }
   const chain = [['viewer key event', arrivals.stamps], ...points, ['X client reads it', arrivals.arrivals]];
   for (let h = 1; h < chain.length; h++) {
-    lines.push(row(`  ${chain[h - 1][0]} -> ${chain[h][0]}`, chain[h][1].map((at, i) => at - chain[h - 1][1][i])));
+    lines.push(row(`  ${chain[h - 1][0]} -> ${chain[h][0]}`, chain[h][1].map((at, i) => at - chain[h - 1][1][i]).filter(Number.isFinite)));
   }
   return lines.join('\n');
 }
@@ -316,15 +369,22 @@ if (!ensureNetless(import.meta.url)) {
     recorder = startRecorder(recorderBinary, screen.name);
     await until('the recorder', async () => recorder.lines.some(({ line }) => line.startsWith('ready ')));
     await shell.run(shellStamps);
-    const takeShellStamps = () => shell.run('return [window.__frames.splice(0), window.__calls.splice(0), window.__polls.splice(0)];');
+    // BENCH_SHELL_DOT=ANIMATION: the shell's page runs its one endless animation (the screen
+    // panel's pulsing dot) as given instead ('none' stops it), to weigh its repainting.
+    if (process.env.BENCH_SHELL_DOT) {
+      await shell.run("const style = document.createElement('style'); style.textContent = '.screen-panel__dot { animation: ' + arguments[0] + ' !important; }'; document.head.append(style);", [process.env.BENCH_SHELL_DOT]);
+    }
+    const takeShellStamps = () => shell.run('return [window.__frames.splice(0), window.__calls.splice(0), window.__polls.splice(0), window.__answers.splice(0)];');
 
     step('taking control (fast lane)');
     await takeControl(shell, page, recorder);
     await takeShellStamps();
     const fastFrom = now();
+    const cpuBefore = cpuByProgram();
     step('measuring the fast lane');
     const fast = await measure(page, recorder, 'a');
     const fastTo = now();
+    const cpu = cpuShare(cpuBefore, cpuByProgram(), (fastTo - fastFrom) / 1000);
     const [frames, fastCalls] = await takeShellStamps();
 
     // The fallback lane: both sides' WebSockets refused, then control again.
@@ -336,16 +396,15 @@ if (!ensureNetless(import.meta.url)) {
     await takeControl(shell, page, recorder);
     await quiet(recorder);
     await takeShellStamps();
-    const fallbackFrom = now();
     step('measuring the fallback lane');
     const fallback = await measure(page, recorder, 'b');
-    const fallbackTo = now();
-    const [, fallbackCalls, polls] = await takeShellStamps();
+    const [, fallbackCalls, polls, fallbackAnswers] = await takeShellStamps();
 
-    await capture?.stop();
+    const dropped = await capture?.stop();
+    if (capture) console.log(`tcpdump: ${dropped} segments dropped by the kernel`);
     const segments = capture ? tcpSegments(path.join(scratch, 'loopback.pcap')) : [];
-    const fastWire = wireFast(segments, server.port, fastFrom, fastTo, 'KeyA');
-    const fallbackWire = wireFallback(segments, server.port, fallbackFrom, fallbackTo, 'KeyB');
+    const fastWire = wireFast(segments, server.port, fast, 'KeyA');
+    const fallbackWire = wireFallback(segments, server.port, fallback, 'KeyB');
 
     const relay = anchor();
     console.log(`viewer key event -> XTest on the sharing shell, ${EVENTS} events each, one at a time`);
@@ -359,6 +418,7 @@ if (!ensureNetless(import.meta.url)) {
         ['shell bridge call', fastCalls],
       ], fast),
     );
+    console.log(`  CPU during it (of one core): ${cpu}`);
     console.log(
       report('fallback lane (POST + 12 ms poll)', [
         ['viewer POST', fallback.sends],
@@ -370,7 +430,9 @@ if (!ensureNetless(import.meta.url)) {
     );
     if (capture) {
       console.log(row('  poll GET -> answer (segments)', fallbackWire.roundTrips));
-      console.log(row('  poll GET -> next poll GET (segments)', fallbackWire.gaps));
+      console.log(row('  poll answer -> next request (segments)', fallbackWire.idle));
+      if (fallbackWire.preflightCost.length > 0) console.log(row('  preflight OPTIONS -> its GET (segments)', fallbackWire.preflightCost));
+      if (fallbackAnswers.length === EVENTS) console.log(row('  X client reads it -> bridge answer in page', fallbackAnswers.map((at, i) => at - fallback.arrivals[i])));
       console.log(`  ${fallbackWire.polls} polls, ${fallbackWire.preflights} CORS preflights, ${polls.length} poll answers seen by the page`);
     } else {
       console.log('  (no tcpdump: the segments on loopback are left out)');
