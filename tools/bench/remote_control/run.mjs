@@ -439,6 +439,14 @@ if (!ensureNetless(import.meta.url)) {
     }
     console.log('anchor, the server relay alone (brisel-bench-control-ws, 1 round, 4 s at 250/s):');
     console.log(relay);
+    const anchors = /p99 at 250\/s server ([\d.]+) ms vs direct ([\d.]+) ms/.exec(relay);
+    if (anchors) {
+      const [serverP99, directP99] = [Number(anchors[1]), Number(anchors[2])];
+      for (const [name, values] of [['fast lane', fast.total], ['fallback lane', fallback.total]]) {
+        const p99 = quantile(values, 0.99);
+        console.log(`${name} p99 ${fmt(p99, 2)} ms = ${fmt(p99 / serverP99, 2)}x the server relay alone, ${fmt(p99 / directP99, 2)}x a bare WebSocket`);
+      }
+    }
     console.log(`load average at end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
   } finally {
     recorder?.stop();
