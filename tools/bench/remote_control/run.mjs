@@ -267,7 +267,7 @@ function cpuShare(before, after, seconds) {
 
 const text = (segment) => segment.payload.toString('latin1');
 
-/** The first segment in [from, to] that `pick` accepts, or NaN: each event between its page send and its arrival. */
+/** The first segment in [from, to] that `pick` accepts (an event's segments lie between its page send and its arrival). */
 function firstBetween(segments, from, to, pick) {
   return segments.find((s) => s.at >= from && s.at <= to && pick(s));
 }
@@ -409,6 +409,7 @@ if (!ensureNetless(import.meta.url)) {
     const relay = anchor();
     console.log(`viewer key event -> XTest on the sharing shell, ${EVENTS} events each, one at a time`);
     console.log(`load average at start: ${loadAtStart.map((n) => n.toFixed(2)).join(' ')}`);
+    console.log("(the shell page's clock counts whole milliseconds: hops that end or start there are +-1 ms)");
     console.log(
       report('fast lane (control WebSocket)', [
         ['viewer WebSocket send', fast.sends],
