@@ -267,6 +267,12 @@ function cpuShare(before, after, seconds) {
 
 const text = (segment) => segment.payload.toString('latin1');
 
+/** Each event's first page stamp between its send and its arrival (NaN when it has none). */
+function perEvent(stamps, lane) {
+  // The shell page's clock counts whole milliseconds, so its stamp may fall 1 ms early or late.
+  return lane.sends.map((sent, i) => stamps.find((at) => at >= sent - 1 && at <= lane.arrivals[i] + 1) ?? NaN);
+}
+
 /** The first segment in [from, to] that `pick` accepts (an event's segments lie between its page send and its arrival). */
 function firstBetween(segments, from, to, pick) {
   return segments.find((s) => s.at >= from && s.at <= to && pick(s));
@@ -415,25 +421,28 @@ if (!ensureNetless(import.meta.url)) {
         ['viewer WebSocket send', fast.sends],
         ['segment viewer -> server', capture && fastWire.inbound],
         ['segment server -> shell', capture && fastWire.outbound],
-        ['shell page frame', frames],
-        ['shell bridge call', fastCalls],
+        ['shell page frame', perEvent(frames, fast)],
+        ['shell bridge call', perEvent(fastCalls, fast)],
       ], fast),
     );
     console.log(`  CPU during it (of one core): ${cpu}`);
+    const fallbackCallAt = perEvent(fallbackCalls, fallback);
     console.log(
       report('fallback lane (POST + 12 ms poll)', [
         ['viewer POST', fallback.sends],
         ['segment POST -> server', capture && fallbackWire.posts],
         ['segment GET that carries it', capture && fallbackWire.carrying],
         ['segment answer -> shell', capture && fallbackWire.answers],
-        ['shell bridge call', fallbackCalls],
+        ['shell bridge call', fallbackCallAt],
       ], fallback),
     );
     if (capture) {
       console.log(row('  poll GET -> answer (segments)', fallbackWire.roundTrips));
       console.log(row('  poll answer -> next request (segments)', fallbackWire.idle));
       if (fallbackWire.preflightCost.length > 0) console.log(row('  preflight OPTIONS -> its GET (segments)', fallbackWire.preflightCost));
-      if (fallbackAnswers.length === EVENTS) console.log(row('  X client reads it -> bridge answer in page', fallbackAnswers.map((at, i) => at - fallback.arrivals[i])));
+      // The answer may reach the page before the X client reads the event: it follows XFlush.
+      const answers = fallbackCallAt.map((called, i) => fallbackAnswers.find((at) => at >= called && at <= (fallback.sends[i + 1] ?? Infinity)) ?? NaN);
+      console.log(row('  X client reads it -> bridge answer in page', answers.map((at, i) => at - fallback.arrivals[i]).filter(Number.isFinite)));
       console.log(`  ${fallbackWire.polls} polls, ${fallbackWire.preflights} CORS preflights, ${polls.length} poll answers seen by the page`);
     } else {
       console.log('  (no tcpdump: the segments on loopback are left out)');
