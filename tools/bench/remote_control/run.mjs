@@ -170,7 +170,7 @@ async function quiet(recorder, ms = 500) {
 }
 
 /** One key event at a time: the page's event time stamp, its arrival on the X display. */
-async function measure(page, recorder, letter) {
+async function measure(page, recorder, letter, count) {
   await page.evaluate(() => {
     window.__stamps = [];
     window.__sends.length = 0;
@@ -180,15 +180,39 @@ async function measure(page, recorder, letter) {
     window.addEventListener('keyup', (e) => window.__stamps.push(performance.timeOrigin + e.timeStamp), true);
   });
   const arrivals = [];
-  for (let i = 0; i < EVENTS; i++) {
+  for (let i = 0; i < count; i++) {
     const press = i % 2 === 0;
     const arrived = recorder.next((line) => line === `${press ? 'key-press' : 'key-release'} ${letter}`);
     await (press ? page.keyboard.down(letter) : page.keyboard.up(letter));
     arrivals.push(await arrived);
   }
   const [stamps, sends] = await page.evaluate(() => [window.__stamps.splice(0), window.__sends.splice(0)]);
-  if (stamps.length !== EVENTS) throw new Error(`the page saw ${stamps.length} key events, not ${EVENTS}`);
+  if (stamps.length !== count) throw new Error(`the page saw ${stamps.length} key events, not ${count}`);
   return { stamps, sends, arrivals, total: arrivals.map((at, i) => at - stamps[i]) };
+}
+
+const BLOCK = 100;
+
+/**
+ * EVENTS events of one lane as the page is; with `variant` also EVENTS with the variant on,
+ * in alternating blocks of 100, so both meet the same load. CPU seconds by program for each.
+ */
+async function measureLane(page, recorder, letter, variant) {
+  const lanes = [{ stamps: [], sends: [], arrivals: [], total: [], cpu: {}, seconds: 0 }];
+  if (variant) lanes.push({ stamps: [], sends: [], arrivals: [], total: [], cpu: {}, seconds: 0 });
+  for (let block = 0; lanes.some((lane) => lane.total.length < EVENTS); block++) {
+    const lane = lanes[block % lanes.length];
+    const count = Math.min(BLOCK, EVENTS - lane.total.length);
+    if (count === 0) continue;
+    if (variant) await variant(lane !== lanes[0]);
+    const before = cpuByProgram();
+    const from = now();
+    const part = await measure(page, recorder, letter, count);
+    lane.seconds += (now() - from) / 1000;
+    for (const [name, used] of Object.entries(cpuByProgram())) lane.cpu[name] = (lane.cpu[name] ?? 0) + used - (before[name] ?? 0);
+    for (const key of ['stamps', 'sends', 'arrivals', 'total']) lane[key].push(...part[key]);
+  }
+  return lanes;
 }
 
 /** The viewer page notes when each control frame or POST leaves it. */
@@ -256,9 +280,9 @@ function cpuByProgram() {
   return ticks;
 }
 
-function cpuShare(before, after, seconds) {
-  return Object.entries(after)
-    .map(([name, used]) => [name, (used - (before[name] ?? 0)) / seconds])
+function cpuShare(lane) {
+  return Object.entries(lane.cpu)
+    .map(([name, used]) => [name, used / lane.seconds])
     .filter(([, share]) => share >= 0.02)
     .sort((a, b) => b[1] - a[1])
     .map(([name, share]) => `${name} ${(share * 100).toFixed(0)} %`)
@@ -375,22 +399,22 @@ if (!ensureNetless(import.meta.url)) {
     recorder = startRecorder(recorderBinary, screen.name);
     await until('the recorder', async () => recorder.lines.some(({ line }) => line.startsWith('ready ')));
     await shell.run(shellStamps);
-    // BENCH_SHELL_DOT=ANIMATION: the shell's page runs its one endless animation (the screen
-    // panel's pulsing dot) as given instead ('none' stops it), to weigh its repainting.
-    if (process.env.BENCH_SHELL_DOT) {
-      await shell.run("const style = document.createElement('style'); style.textContent = '.screen-panel__dot { animation: ' + arguments[0] + ' !important; }'; document.head.append(style);", [process.env.BENCH_SHELL_DOT]);
+    // BENCH_SHELL_DOT=ANIMATION: besides the page as it is, every lane is also measured with the
+    // shell page's one endless animation (the screen panel's pulsing dot) run as given ('none'
+    // stops it), to weigh its repainting against the same load.
+    const dot = process.env.BENCH_SHELL_DOT;
+    let variant;
+    if (dot) {
+      await shell.run("const style = document.createElement('style'); style.id = 'bench-dot'; style.disabled = true; style.textContent = '.screen-panel__dot { animation: ' + arguments[0] + ' !important; }'; document.head.append(style);", [dot]);
+      variant = (on) => shell.run('document.getElementById("bench-dot").disabled = !arguments[0];', [on]);
     }
     const takeShellStamps = () => shell.run('return [window.__frames.splice(0), window.__calls.splice(0), window.__polls.splice(0), window.__answers.splice(0)];');
 
     step('taking control (fast lane)');
     await takeControl(shell, page, recorder);
     await takeShellStamps();
-    const fastFrom = now();
-    const cpuBefore = cpuByProgram();
     step('measuring the fast lane');
-    const fast = await measure(page, recorder, 'a');
-    const fastTo = now();
-    const cpu = cpuShare(cpuBefore, cpuByProgram(), (fastTo - fastFrom) / 1000);
+    const fastLanes = await measureLane(page, recorder, 'a', variant);
     const [frames, fastCalls] = await takeShellStamps();
 
     // The fallback lane: both sides' WebSockets refused, then control again.
@@ -403,56 +427,60 @@ if (!ensureNetless(import.meta.url)) {
     await quiet(recorder);
     await takeShellStamps();
     step('measuring the fallback lane');
-    const fallback = await measure(page, recorder, 'b');
+    const fallbackLanes = await measureLane(page, recorder, 'b', variant);
     const [, fallbackCalls, polls, fallbackAnswers] = await takeShellStamps();
+    await variant?.(false);
 
     const dropped = await capture?.stop();
     if (capture) console.log(`tcpdump: ${dropped} segments dropped by the kernel`);
     const segments = capture ? tcpSegments(path.join(scratch, 'loopback.pcap')) : [];
-    const fastWire = wireFast(segments, server.port, fast, 'KeyA');
-    const fallbackWire = wireFallback(segments, server.port, fallback, 'KeyB');
-
     const relay = anchor();
     console.log(`viewer key event -> XTest on the sharing shell, ${EVENTS} events each, one at a time`);
     console.log(`load average at start: ${loadAtStart.map((n) => n.toFixed(2)).join(' ')}`);
     console.log("(the shell page's clock counts whole milliseconds: hops that end or start there are +-1 ms)");
-    console.log(
-      report('fast lane (control WebSocket)', [
-        ['viewer WebSocket send', fast.sends],
-        ['segment viewer -> server', capture && fastWire.inbound],
-        ['segment server -> shell', capture && fastWire.outbound],
-        ['shell page frame', perEvent(frames, fast)],
-        ['shell bridge call', perEvent(fastCalls, fast)],
-      ], fast),
-    );
-    console.log(`  CPU during it (of one core): ${cpu}`);
-    const fallbackCallAt = perEvent(fallbackCalls, fallback);
-    console.log(
-      report('fallback lane (POST + 12 ms poll)', [
-        ['viewer POST', fallback.sends],
-        ['segment POST -> server', capture && fallbackWire.posts],
-        ['segment GET that carries it', capture && fallbackWire.carrying],
-        ['segment answer -> shell', capture && fallbackWire.answers],
-        ['shell bridge call', fallbackCallAt],
-      ], fallback),
-    );
-    if (capture) {
-      console.log(row('  poll GET -> answer (segments)', fallbackWire.roundTrips));
-      console.log(row('  poll answer -> next request (segments)', fallbackWire.idle));
-      if (fallbackWire.preflightCost.length > 0) console.log(row('  preflight OPTIONS -> its GET (segments)', fallbackWire.preflightCost));
+    fastLanes.forEach((fast, v) => {
+      const fallback = fallbackLanes[v];
+      const fastWire = wireFast(segments, server.port, fast, 'KeyA');
+      const fallbackWire = wireFallback(segments, server.port, fallback, 'KeyB');
+      if (v > 0) console.log(`\nthe same, in the blocks between, with the shell's dot animation: ${dot}`);
+      console.log(
+        report('fast lane (control WebSocket)', [
+          ['viewer WebSocket send', fast.sends],
+          ['segment viewer -> server', capture && fastWire.inbound],
+          ['segment server -> shell', capture && fastWire.outbound],
+          ['shell page frame', perEvent(frames, fast)],
+          ['shell bridge call', perEvent(fastCalls, fast)],
+        ], fast),
+      );
+      console.log(`  CPU during it (of one core): ${cpuShare(fast)}`);
+      const fallbackCallAt = perEvent(fallbackCalls, fallback);
+      console.log(
+        report('fallback lane (POST + 12 ms poll)', [
+          ['viewer POST', fallback.sends],
+          ['segment POST -> server', capture && fallbackWire.posts],
+          ['segment GET that carries it', capture && fallbackWire.carrying],
+          ['segment answer -> shell', capture && fallbackWire.answers],
+          ['shell bridge call', fallbackCallAt],
+        ], fallback),
+      );
       // The answer may reach the page before the X client reads the event: it follows XFlush.
       const answers = fallbackCallAt.map((called, i) => fallbackAnswers.find((at) => at >= called && at <= (fallback.sends[i + 1] ?? Infinity)) ?? NaN);
       console.log(row('  X client reads it -> bridge answer in page', answers.map((at, i) => at - fallback.arrivals[i]).filter(Number.isFinite)));
-      console.log(`  ${fallbackWire.polls} polls, ${fallbackWire.preflights} CORS preflights, ${polls.length} poll answers seen by the page`);
-    } else {
-      console.log('  (no tcpdump: the segments on loopback are left out)');
-    }
+      if (!capture) console.log('  (no tcpdump: the segments on loopback are left out)');
+      else if (fastLanes.length === 1) {
+        // Poll figures of the whole phase; with a variant its blocks are mixed in.
+        console.log(row('  poll GET -> answer (segments)', fallbackWire.roundTrips));
+        console.log(row('  poll answer -> next request (segments)', fallbackWire.idle));
+        if (fallbackWire.preflightCost.length > 0) console.log(row('  preflight OPTIONS -> its GET (segments)', fallbackWire.preflightCost));
+        console.log(`  ${fallbackWire.polls} polls, ${fallbackWire.preflights} CORS preflights, ${polls.length} poll answers seen by the page`);
+      }
+    });
     console.log('anchor, the server relay alone (brisel-bench-control-ws, 1 round, 4 s at 250/s):');
     console.log(relay);
     const anchors = /p99 at 250\/s server ([\d.]+) ms vs direct ([\d.]+) ms/.exec(relay);
     if (anchors) {
       const [serverP99, directP99] = [Number(anchors[1]), Number(anchors[2])];
-      for (const [name, values] of [['fast lane', fast.total], ['fallback lane', fallback.total]]) {
+      for (const [name, values] of [['fast lane', fastLanes[0].total], ['fallback lane', fallbackLanes[0].total]]) {
         const p99 = quantile(values, 0.99);
         console.log(`${name} p99 ${fmt(p99, 2)} ms = ${fmt(p99 / serverP99, 2)}x the server relay alone, ${fmt(p99 / directP99, 2)}x a bare WebSocket`);
       }
