@@ -480,7 +480,11 @@ if (!ensureNetless(import.meta.url)) {
     const anchors = /p99 at 250\/s server ([\d.]+) ms vs direct ([\d.]+) ms/.exec(relay);
     if (anchors) {
       const [serverP99, directP99] = [Number(anchors[1]), Number(anchors[2])];
-      for (const [name, values] of [['fast lane', fastLanes[0].total], ['fallback lane', fallbackLanes[0].total]]) {
+      const lanes = fastLanes.flatMap((fast, v) => {
+        const suffix = v > 0 ? ' (dot changed)' : '';
+        return [[`fast lane${suffix}`, fast.total], [`fallback lane${suffix}`, fallbackLanes[v].total]];
+      });
+      for (const [name, values] of lanes) {
         const p99 = quantile(values, 0.99);
         console.log(`${name} p99 ${fmt(p99, 2)} ms = ${fmt(p99 / serverP99, 2)}x the server relay alone, ${fmt(p99 / directP99, 2)}x a bare WebSocket`);
       }
