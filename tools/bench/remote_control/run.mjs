@@ -182,9 +182,10 @@ async function measure(page, recorder, letter, count) {
   const arrivals = [];
   for (let i = 0; i < count; i++) {
     const press = i % 2 === 0;
-    const arrived = recorder.next((line) => line === `${press ? 'key-press' : 'key-release'} ${letter}`);
+    const wanted = `${press ? 'key-press' : 'key-release'} ${letter}`;
+    const arrived = recorder.next((line) => line === wanted);
     await (press ? page.keyboard.down(letter) : page.keyboard.up(letter));
-    arrivals.push(await arrived);
+    arrivals.push(await arrived.catch((error) => Promise.reject(new Error(`${error.message}: "${wanted}", event ${i + 1} of ${count}`))));
   }
   const [stamps, sends] = await page.evaluate(() => [window.__stamps.splice(0), window.__sends.splice(0)]);
   if (stamps.length !== count) throw new Error(`the page saw ${stamps.length} key events, not ${count}`);
@@ -363,6 +364,26 @@ function report(title, hops, arrivals) {
   return lines.join('\n');
 }
 
+/** The native part alone: brisel-cli session -> command dispatch -> XTest -> X client, no WebKit. */
+async function nativeAlone(recorder, displayName, count = 200) {
+  if (!existsSync(bin('brisel-cli'))) return null;
+  const cli = spawn(bin('brisel-cli'), ['session'], { env: { ...process.env, DISPLAY: displayName }, stdio: ['pipe', 'ignore', 'inherit'] });
+  const times = [];
+  try {
+    for (let i = 0; i < count; i++) {
+      const press = i % 2 === 0;
+      const arrived = recorder.next((line) => line === `${press ? 'key-press' : 'key-release'} c`);
+      const event = { kind: 'key', code: 'KeyC', key: 'c', state: press ? 'down' : 'up' };
+      const sent = now();
+      cli.stdin.write(`remote_control_input_batch ${JSON.stringify({ events: [event] })}\n`);
+      times.push((await arrived) - sent);
+    }
+  } finally {
+    cli.stdin.end();
+  }
+  return times;
+}
+
 function anchor() {
   const binary = [process.env.BRISEL_BENCH_CONTROL_WS, bin('brisel-bench-control-ws'), path.join(repo, 'build', 'bin', 'brisel-bench-control-ws')].find((p) => p && existsSync(p));
   if (!binary) return '(no brisel-bench-control-ws: cmake --build BUILD --target brisel-bench-control-ws)';
@@ -431,6 +452,7 @@ if (!ensureNetless(import.meta.url)) {
     const [, fallbackCalls, polls, fallbackAnswers] = await takeShellStamps();
     await variant?.(false);
 
+    const native = await nativeAlone(recorder, screen.name);
     const dropped = await capture?.stop();
     if (capture) console.log(`tcpdump: ${dropped} segments dropped by the kernel`);
     const segments = capture ? tcpSegments(path.join(scratch, 'loopback.pcap')) : [];
@@ -475,6 +497,7 @@ if (!ensureNetless(import.meta.url)) {
         console.log(`  ${fallbackWire.polls} polls, ${fallbackWire.preflights} CORS preflights, ${polls.length} poll answers seen by the page`);
       }
     });
+    if (native) console.log(row('anchor, the native part alone (brisel-cli session -> XTest -> X client, 200 events)', native));
     console.log('anchor, the server relay alone (brisel-bench-control-ws, 1 round, 4 s at 250/s):');
     console.log(relay);
     const anchors = /p99 at 250\/s server ([\d.]+) ms vs direct ([\d.]+) ms/.exec(relay);
