@@ -10,9 +10,12 @@
 // loopback (tcpdump, when installed), the shell page's frame or poll and its bridge call, and
 // the X client's own reading time (stamped_recorder.c, so no pipe or Node timer is measured).
 //   node tools/bench/remote_control/run.mjs      (re-runs itself under tools/netless)
-// Environment: BRISEL_BUILD_DIR (brisel and brisel-server inside),
+// Anchors of the same run: the server relay alone and a bare WebSocket (brisel-bench-control-ws),
+// and the native part alone (brisel-cli session -> command dispatch -> XTest -> X client).
+// Environment: BRISEL_BUILD_DIR (brisel, brisel-cli and brisel-server inside),
 // BRISEL_BENCH_CONTROL_WS (the anchor; else looked for in BRISEL_BUILD_DIR and ./build),
-// BENCH_EVENTS (default 1000).
+// BENCH_EVENTS (default 1000), BENCH_SHELL_DOT (see below), BENCH_VERBOSE (steps on stderr).
+// Needs cc and the X11 headers for the recorder; tcpdump for the segment hops (else left out).
 import { chromium } from '@playwright/test';
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
