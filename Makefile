@@ -19,7 +19,7 @@ DEB_PACKAGES := cmake ninja-build g++ make pkg-config \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice \
   gstreamer1.0-pulseaudio libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev \
   libgstreamer-plugins-bad1.0-dev pulseaudio pulseaudio-utils \
-  libnice-dev libminiupnpc-dev miniupnpc miniupnpd-nftables nftables
+  libnice-dev libminiupnpc-dev miniupnpc miniupnpd-nftables nftables tcpdump
 
 .PHONY: deps build web native run test test-native test-web test-e2e check-windows fuzz clean
 
