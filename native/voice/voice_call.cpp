@@ -182,12 +182,14 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       " ! queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=100000000"
       " ! audioconvert ! opusenc bitrate=32000 frame-size=10 ! rtpopuspay pt=111"
       " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2 ! webrtc. "
-      // The speaker runs from the start on silence, so the echo probe exists before the
-      // microphone's processing looks for it and the friend's audio joins a running output.
-      "audiotestsrc is-live=true wave=silence samplesperbuffer=480 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
-      " ! audiomixer name=mix latency=10000000 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
+      // The speaker plays the friend's audio as it arrives (no clock, no mixer waiting on a
+      // silent input): its echo probe exists from the start, so the microphone's processing
+      // finds it, and the sink starts without data (async=false). An unsynced output never drops
+      // audio by itself, so whatever piles up after a stall would stay as added delay for the
+      // rest of the call: the leaky queue keeps at most 40 ms waiting for the speaker.
+      "funnel name=mix ! queue name=toSpeaker leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=40000000"
       " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe_ +
-      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false" +
+      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false async=false" +
       (speaker ? " device=" + quoted(*speaker) : std::string());
   GError* error = nullptr;
   pipeline_ = gst_parse_launch(description.c_str(), &error);
@@ -423,7 +425,7 @@ void Call::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || self->stopping_) return;
   GError* error = nullptr;
   GstElement* decode = gst_parse_bin_from_description(
-      "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample"
+      "rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample"
       " ! capsfilter caps=audio/x-raw,format=S16LE,rate=48000,channels=1",
       TRUE, &error);
   if (!decode) {
@@ -460,6 +462,9 @@ void Call::onIceState(GObject* webrtc, GParamSpec*, gpointer data) {
 void Call::watchBus() {
   GstBus* bus = gst_element_get_bus(pipeline_);
   double mic = 0.0;
+  // The speaker's meter only speaks while the friend's audio flows: a stream that stops leaves
+  // no message, so a quiet spell of 300 ms counts as silence.
+  auto heardAt = std::chrono::steady_clock::now();
   while (!stopping_) {
     GstMessage* message = gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND,
                                                      static_cast<GstMessageType>(GST_MESSAGE_ELEMENT | GST_MESSAGE_ERROR));
@@ -471,8 +476,10 @@ void Call::watchBus() {
       std::string source = GST_OBJECT_NAME(GST_MESSAGE_SRC(message));
       if (source == "inlevel") {
         incoming_ = meterLevel(peakRms(structure));
+        heardAt = std::chrono::steady_clock::now();
       } else if (source == "miclevel") {
         mic = muted_ ? 0.0 : meterLevel(peakRms(structure));
+        if (std::chrono::steady_clock::now() - heardAt > std::chrono::milliseconds(300)) incoming_ = 0.0;
         // One event per microphone measurement: about 10 per second.
         emit("voice://level", levelPayload(mic, incoming_));
       }

@@ -185,7 +185,7 @@ test('the engine offers, Chromium answers: audio both ways, mute silences the fr
   await tab.context().close();
 });
 
-test('Chromium offers, the engine answers: audio both ways, closing the session frees the devices', async () => {
+test('Chromium offers, the engine answers: audio both ways, "Incoming" falls to 0 when the friend goes quiet, closing the session frees the devices', async () => {
   const session = engine();
   await session.invoke('voice_set_prefs', PREFS);
   const tab = await friend();
@@ -202,6 +202,24 @@ test('Chromium offers, the engine answers: audio both ways, closing the session 
   // Answering, the engine takes Chromium's media id.
   expect(session.named('voice://ice')[0]).toMatchObject({ candidate: { sdpMid: '0', sdpMLineIndex: 0 } });
   await expectAudioBothWays(session, tab);
+
+  // A steady tone from the friend holds "Incoming" up; once the friend's connection closes no
+  // audio arrives at all, and the meter must not stay where it was.
+  await tab.evaluate(async () => {
+    const ctx = new AudioContext();
+    const tone = ctx.createOscillator();
+    const out = ctx.createMediaStreamDestination();
+    tone.connect(out);
+    tone.start();
+    const pc = (window as unknown as { pc: RTCPeerConnection }).pc;
+    await pc.getSenders()[0]!.replaceTrack(out.stream.getAudioTracks()[0]!);
+  });
+  const toneFrom = session.events.length;
+  const incomingSince = (from: number) => session.events.slice(from).filter((e) => e.event === 'voice://level').map((e) => e.payload.incoming as number);
+  await session.until(() => (incomingSince(toneFrom).slice(-3).length === 3 && incomingSince(toneFrom).slice(-3).every((l) => l > 0.3) ? true : undefined), 10_000, '"Incoming" held above 0.3 by the tone');
+  await tab.evaluate(() => (window as unknown as { pc: RTCPeerConnection }).pc.close());
+  const closedFrom = session.events.length;
+  await session.until(() => incomingSince(closedFrom).find((l) => l === 0), 3_000, '"Incoming" at 0 after the friend closed');
 
   // The shell's exit: the process ends by itself and the audio server forgets the call.
   expect(await session.close()).toBe(0);
