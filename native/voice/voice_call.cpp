@@ -177,11 +177,16 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       // hold tens of milliseconds, and Opus conceals the odd late packet.
       "webrtcbin name=webrtc bundle-policy=max-bundle latency=60 "
       // The microphone branch (device and processing) is a bin of its own, linked to "mute".
+      // The microphone's own thread carries its audio all the way out (a queue here would be
+      // one more thread waking 100 times a second). webrtcbin holds its input until the call is
+      // negotiated and connected, which would stop the meter meanwhile: the gate drops the
+      // packets until the connection is up, passing on only the caps the offer is made from.
+      // Complexity 5 costs a quarter of Opus's default 10 here (0.5 % of a core instead of 1.9)
+      // and still encodes speech well.
       "volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
-      // webrtcbin holds its input until the call is negotiated; the meter must move meanwhile.
-      " ! queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=100000000"
-      " ! audioconvert ! opusenc bitrate=32000 frame-size=10 ! rtpopuspay pt=111"
-      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2 ! webrtc. "
+      " ! audioconvert ! opusenc bitrate=32000 frame-size=10 complexity=5 ! rtpopuspay pt=111"
+      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2"
+      " ! valve name=gate drop=true drop-mode=forward-sticky-events ! webrtc. "
       // The speaker plays the friend's audio as it arrives (no clock, no mixer waiting on a
       // silent input): its echo probe exists from the start, so the microphone's processing
       // finds it, and the sink starts without data (async=false). An unsynced output never drops
@@ -396,10 +401,12 @@ void Call::applyPrefs(const VoicePrefs& prefs) {
   GstElement* fresh = makeMicrophone(prefs);
   std::lock_guard lock(microphoneMutex_);
   GstElement* old = microphone_;
-  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+  // The old branch stops while the call still plays: its thread carries the audio into the
+  // connection's sink, which in a paused pipeline holds it, and a held thread never stops.
   gst_element_set_state(old, GST_STATE_NULL);
   gst_element_unlink(old, mute_);
   gst_bin_remove(GST_BIN(pipeline_), old);
+  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
   gst_bin_add(GST_BIN(pipeline_), fresh);
   microphone_ = fresh;
   if (!gst_element_link(fresh, mute_)) {
@@ -448,7 +455,14 @@ void Call::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
 void Call::onConnectionState(GObject* webrtc, GParamSpec*, gpointer data) {
   GstWebRTCPeerConnectionState state;
   g_object_get(webrtc, "connection-state", &state, nullptr);
-  static_cast<Call*>(data)->report(connectionStateName(state));
+  auto* self = static_cast<Call*>(data);
+  if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+    if (GstElement* gate = gst_bin_get_by_name(GST_BIN(self->pipeline_), "gate")) {
+      g_object_set(gate, "drop", FALSE, nullptr);
+      gst_object_unref(gate);
+    }
+  }
+  self->report(connectionStateName(state));
 }
 
 void Call::onIceState(GObject* webrtc, GParamSpec*, gpointer data) {

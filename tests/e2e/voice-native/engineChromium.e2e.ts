@@ -154,6 +154,9 @@ test('the engine offers, Chromium answers: audio both ways, mute silences the fr
   const [offer] = session.named('voice://sdp');
   expect(offer).toMatchObject({ type: 'offer' });
   expect(offer!.sdp).toContain('OPUS/48000');
+  // The "Mic" meter moves while the friend has not answered yet (nothing takes the audio out).
+  await session.until(() => session.named('voice://level').find((l) => (l.mic as number) > 0.1), 5_000, '"Mic" above 0.1 before the friend answers');
+  expect(session.named('voice://state').map((s) => s.state)).not.toContain('connected');
 
   const tab = await friend();
   const answer = await tab.evaluate(async (sdp) => {
