@@ -2,6 +2,7 @@
 
 #include "native/voice/audio_devices.hpp"
 #include "native/voice/call_signals.hpp"
+#include "native/voice/stun_choice.hpp"
 
 #include <gst/sdp/sdp.h>
 #include <ifaddrs.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <memory>
 
 namespace brisel::voice {
@@ -17,6 +19,8 @@ namespace {
 
 constexpr auto kStepLimit = std::chrono::seconds(5);
 constexpr GstClockTime kStateLimit = 5 * GST_SECOND;
+// How long the STUN servers of the setting get to answer before the call picks one.
+constexpr std::chrono::milliseconds kStunWait{400};
 
 std::atomic<unsigned> callNumber{0};
 
@@ -169,6 +173,9 @@ std::string quoted(const std::string& text) {
 Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vector<std::string>& stunServers)
     : events_(std::move(events)), muted_(muted) {
   ensureGstreamer();
+  // Asked while the devices start; the answer is needed only when gathering begins.
+  std::future<std::optional<std::string>> stun =
+      std::async(std::launch::async, [stunServers] { return reachableStunServer(stunServers, kStunWait); });
   std::optional<std::string> speaker = findAudioDevice(DeviceKind::Speaker, prefs.speakerDeviceId, prefs.speakerDeviceLabel);
   // webrtcdsp finds its echo probe by name, process-wide: one name per call.
   probe_ = "brisel-voice-probe-" + std::to_string(++callNumber);
@@ -218,7 +225,6 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
   }
   gst_bin_add(GST_BIN(pipeline_), microphone_);
   gst_element_link(microphone_, mute_);
-  if (!stunServers.empty()) g_object_set(webrtc_, "stun-server", stunServers.front().c_str(), nullptr);
   if (onlyLoopback()) {
     GstWebRTCICE* ice = nullptr;
     g_object_get(webrtc_, "ice-agent", &ice, nullptr);
@@ -246,6 +252,7 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
     gst_object_unref(pipeline_);
     throw VoiceError(text);
   }
+  if (std::optional<std::string> server = stun.get()) g_object_set(webrtc_, "stun-server", server->c_str(), nullptr);
   busThread_ = std::thread([this] { watchBus(); });
 }
 
