@@ -7,6 +7,8 @@
 #include <gst/sdp/sdp.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +25,20 @@ constexpr GstClockTime kStateLimit = 5 * GST_SECOND;
 constexpr std::chrono::milliseconds kStunWait{400};
 
 std::atomic<unsigned> callNumber{0};
+
+// The call's streaming threads ask for the priority browsers give their audio threads: on a
+// machine busy with a game, each late wake-up of these is heard as delay. Where the user may
+// not raise a priority the request is refused and the threads run as before.
+constexpr int kAudioThreadNice = -8;
+
+GstBusSyncReply raiseStreamingThread(GstBus*, GstMessage* message, gpointer) {
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STREAM_STATUS) return GST_BUS_PASS;
+  GstStreamStatusType type;
+  gst_message_parse_stream_status(message, &type, nullptr);
+  // Posted from the thread itself as it starts; on Linux a priority belongs to one thread.
+  if (type == GST_STREAM_STATUS_TYPE_ENTER) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAudioThreadNice);
+  return GST_BUS_DROP;
+}
 
 }  // namespace
 
@@ -231,6 +247,11 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
     gboolean added = FALSE;
     if (ice) g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
     if (ice) gst_object_unref(ice);
+  }
+  {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, raiseStreamingThread, nullptr, nullptr);
+    gst_object_unref(bus);
   }
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
   g_signal_connect(webrtc_, "pad-added", G_CALLBACK(onPadAdded), this);

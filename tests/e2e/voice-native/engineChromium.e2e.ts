@@ -2,6 +2,7 @@
 // with a friend in Chromium (fake microphone) over loopback, against a real PulseAudio daemon
 // whose sine-fed null sink is the engine's microphone.
 import { chromium, expect, test, type Browser, type Page } from '@playwright/test';
+import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { MEDIA_FLAGS } from '../realtime/twoFriends';
@@ -286,6 +287,24 @@ test('settings changed during a call reach the running call: a new microphone is
   } finally {
     pulse.pactl('unload-module', hushModule);
   }
+});
+
+test('the call\'s audio threads run at the raised priority browsers give theirs', async () => {
+  test.skip(process.getuid?.() !== 0, 'raising a thread\'s priority needs root (or CAP_SYS_NICE) on this machine');
+  const session = engine();
+  await session.invoke('voice_set_prefs', PREFS);
+  await session.invoke('voice_start_offer', { stun: true });
+  // The microphone's thread runs from the start; GStreamer names it after the pad it drives.
+  const niceOf = (name: string) => {
+    const dir = `/proc/${session.pid}/task`;
+    const found = readdirSync(dir)
+      .map((tid) => readFileSync(`${dir}/${tid}/stat`, 'utf8'))
+      .find((stat) => stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) === name);
+    return found === undefined ? undefined : Number(found.slice(found.lastIndexOf(') ') + 2).split(' ')[16]);
+  };
+  await session.until(() => niceOf('mic:src'), 5_000, 'the microphone\'s thread');
+  expect(niceOf('mic:src')).toBe(-8);
+  await session.invoke('voice_hangup');
 });
 
 test('an offer the engine cannot take fails the call with a clear text', async () => {
