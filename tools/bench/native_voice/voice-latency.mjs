@@ -10,8 +10,11 @@
 // engine → Chromium is timed from the tone's arrival at the microphone source (the sink's
 // monitor), not from the pactl command that starts it; Chromium → engine includes the speaker's
 // buffer and the null sink up to its monitor, as the user's ear would.
-// Then the engine process's CPU over BENCH_CPU_SECONDS (default 10) of a running call.
-// Median and p95 of BENCH_CLICKS (default 12) each.
+// Each round clicks once in the anchor and once each way through the engine, so load from other
+// programs on the machine falls on all three alike; every click waits for 100 ms of quiet first.
+// Then the engine process's CPU over BENCH_CPU_SECONDS (default 10) of a running call, with the
+// share of each thread. Median and p95 of BENCH_CLICKS (default 12) rounds; BENCH_RAW=1 prints
+// every click.
 //   node tools/bench/native_voice/voice-latency.mjs     (re-runs itself under tools/netless)
 // Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS,
 // BENCH_PROCESSING=off (no noise suppression or echo cancellation in the engine).
