@@ -2,14 +2,18 @@
 
 #include "native/voice/audio_devices.hpp"
 #include "native/voice/call_signals.hpp"
+#include "native/voice/stun_choice.hpp"
 
 #include <gst/sdp/sdp.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <memory>
 
 namespace brisel::voice {
@@ -17,8 +21,24 @@ namespace {
 
 constexpr auto kStepLimit = std::chrono::seconds(5);
 constexpr GstClockTime kStateLimit = 5 * GST_SECOND;
+// How long the STUN servers of the setting get to answer before the call picks one.
+constexpr std::chrono::milliseconds kStunWait{400};
 
 std::atomic<unsigned> callNumber{0};
+
+// The call's streaming threads ask for the priority browsers give their audio threads: on a
+// machine busy with a game, each late wake-up of these is heard as delay. Where the user may
+// not raise a priority the request is refused and the threads run as before.
+constexpr int kAudioThreadNice = -8;
+
+GstBusSyncReply raiseStreamingThread(GstBus*, GstMessage* message, gpointer) {
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STREAM_STATUS) return GST_BUS_PASS;
+  GstStreamStatusType type;
+  gst_message_parse_stream_status(message, &type, nullptr);
+  // Posted from the thread itself as it starts; on Linux a priority belongs to one thread.
+  if (type == GST_STREAM_STATUS_TYPE_ENTER) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAudioThreadNice);
+  return GST_BUS_DROP;
+}
 
 }  // namespace
 
@@ -169,6 +189,9 @@ std::string gstQuoted(const std::string& text) {
 Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vector<std::string>& stunServers)
     : events_(std::move(events)), muted_(muted) {
   ensureGstreamer();
+  // Asked while the devices start; the answer is needed only when gathering begins.
+  std::future<std::optional<std::string>> stun =
+      std::async(std::launch::async, [stunServers] { return reachableStunServer(stunServers, kStunWait); });
   std::optional<std::string> speaker = findAudioDevice(DeviceKind::Speaker, prefs.speakerDeviceId, prefs.speakerDeviceLabel);
   // webrtcdsp finds its echo probe by name, process-wide: one name per call.
   probe_ = "brisel-voice-probe-" + std::to_string(++callNumber);
@@ -177,17 +200,24 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       // hold tens of milliseconds, and Opus conceals the odd late packet.
       "webrtcbin name=webrtc bundle-policy=max-bundle latency=60 "
       // The microphone branch (device and processing) is a bin of its own, linked to "mute".
+      // The microphone's own thread carries its audio all the way out (a queue here would be
+      // one more thread waking 100 times a second). webrtcbin holds its input until the call is
+      // negotiated and connected, which would stop the meter meanwhile: the gate drops the
+      // packets until the connection is up, passing on only the caps the offer is made from.
+      // Complexity 5 costs a quarter of Opus's default 10 here (0.5 % of a core instead of 1.9)
+      // and still encodes speech well.
       "volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
-      // webrtcbin holds its input until the call is negotiated; the meter must move meanwhile.
-      " ! queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=100000000"
-      " ! audioconvert ! opusenc bitrate=32000 frame-size=10 ! rtpopuspay pt=111"
-      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2 ! webrtc. "
-      // The speaker runs from the start on silence, so the echo probe exists before the
-      // microphone's processing looks for it and the friend's audio joins a running output.
-      "audiotestsrc is-live=true wave=silence samplesperbuffer=480 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
-      " ! audiomixer name=mix latency=10000000 ! audio/x-raw,format=S16LE,rate=48000,channels=1"
+      " ! audioconvert ! opusenc bitrate=32000 frame-size=10 complexity=5 ! rtpopuspay pt=111"
+      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2"
+      " ! valve name=gate drop=true drop-mode=forward-sticky-events ! webrtc. "
+      // The speaker plays the friend's audio as it arrives (no clock, no mixer waiting on a
+      // silent input): its echo probe exists from the start, so the microphone's processing
+      // finds it, and the sink starts without data (async=false). An unsynced output never drops
+      // audio by itself, so whatever piles up after a stall would stay as added delay for the
+      // rest of the call: the leaky queue keeps at most 40 ms waiting for the speaker.
+      "funnel name=mix ! queue name=toSpeaker leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=40000000"
       " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe_ +
-      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false" +
+      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false async=false" +
       (speaker ? " device=" + gstQuoted(*speaker) : std::string());
   GError* error = nullptr;
   pipeline_ = gst_parse_launch(description.c_str(), &error);
@@ -211,13 +241,17 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
   }
   gst_bin_add(GST_BIN(pipeline_), microphone_);
   gst_element_link(microphone_, mute_);
-  if (!stunServers.empty()) g_object_set(webrtc_, "stun-server", stunServers.front().c_str(), nullptr);
   if (onlyLoopback()) {
     GstWebRTCICE* ice = nullptr;
     g_object_get(webrtc_, "ice-agent", &ice, nullptr);
     gboolean added = FALSE;
     if (ice) g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
     if (ice) gst_object_unref(ice);
+  }
+  {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, raiseStreamingThread, nullptr, nullptr);
+    gst_object_unref(bus);
   }
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
   g_signal_connect(webrtc_, "pad-added", G_CALLBACK(onPadAdded), this);
@@ -239,6 +273,7 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
     gst_object_unref(pipeline_);
     throw VoiceError(text);
   }
+  if (std::optional<std::string> server = stun.get()) g_object_set(webrtc_, "stun-server", server->c_str(), nullptr);
   busThread_ = std::thread([this] { watchBus(); });
 }
 
@@ -394,10 +429,12 @@ void Call::applyPrefs(const VoicePrefs& prefs) {
   GstElement* fresh = makeMicrophone(prefs);
   std::lock_guard lock(microphoneMutex_);
   GstElement* old = microphone_;
-  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+  // The old branch stops while the call still plays: its thread carries the audio into the
+  // connection's sink, which in a paused pipeline holds it, and a held thread never stops.
   gst_element_set_state(old, GST_STATE_NULL);
   gst_element_unlink(old, mute_);
   gst_bin_remove(GST_BIN(pipeline_), old);
+  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
   gst_bin_add(GST_BIN(pipeline_), fresh);
   microphone_ = fresh;
   if (!gst_element_link(fresh, mute_)) {
@@ -423,7 +460,7 @@ void Call::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || self->stopping_) return;
   GError* error = nullptr;
   GstElement* decode = gst_parse_bin_from_description(
-      "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample"
+      "rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample"
       " ! capsfilter caps=audio/x-raw,format=S16LE,rate=48000,channels=1",
       TRUE, &error);
   if (!decode) {
@@ -446,7 +483,14 @@ void Call::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
 void Call::onConnectionState(GObject* webrtc, GParamSpec*, gpointer data) {
   GstWebRTCPeerConnectionState state;
   g_object_get(webrtc, "connection-state", &state, nullptr);
-  static_cast<Call*>(data)->report(connectionStateName(state));
+  auto* self = static_cast<Call*>(data);
+  if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+    if (GstElement* gate = gst_bin_get_by_name(GST_BIN(self->pipeline_), "gate")) {
+      g_object_set(gate, "drop", FALSE, nullptr);
+      gst_object_unref(gate);
+    }
+  }
+  self->report(connectionStateName(state));
 }
 
 void Call::onIceState(GObject* webrtc, GParamSpec*, gpointer data) {
@@ -460,6 +504,9 @@ void Call::onIceState(GObject* webrtc, GParamSpec*, gpointer data) {
 void Call::watchBus() {
   GstBus* bus = gst_element_get_bus(pipeline_);
   double mic = 0.0;
+  // The speaker's meter only speaks while the friend's audio flows: a stream that stops leaves
+  // no message, so a quiet spell of 300 ms counts as silence.
+  auto heardAt = std::chrono::steady_clock::now();
   while (!stopping_) {
     GstMessage* message = gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND,
                                                      static_cast<GstMessageType>(GST_MESSAGE_ELEMENT | GST_MESSAGE_ERROR));
@@ -471,8 +518,10 @@ void Call::watchBus() {
       std::string source = GST_OBJECT_NAME(GST_MESSAGE_SRC(message));
       if (source == "inlevel") {
         incoming_ = meterLevel(peakRms(structure));
+        heardAt = std::chrono::steady_clock::now();
       } else if (source == "miclevel") {
         mic = muted_ ? 0.0 : meterLevel(peakRms(structure));
+        if (std::chrono::steady_clock::now() - heardAt > std::chrono::milliseconds(300)) incoming_ = 0.0;
         // One event per microphone measurement: about 10 per second.
         emit("voice://level", levelPayload(mic, incoming_));
       }

@@ -57,7 +57,7 @@ class Call {
   GstElement* microphone_ = nullptr;  // owned by pipeline_
   std::mutex microphoneMutex_;        // one swap at a time
   std::string probe_;
-  GstElement* mixer_ = nullptr;
+  GstElement* mixer_ = nullptr;  // the funnel the friend's audio joins
   std::atomic<bool> muted_;
   std::atomic<bool> stopping_{false};
   std::atomic<double> incoming_{0.0};

@@ -2,6 +2,7 @@
 // with a friend in Chromium (fake microphone) over loopback, against a real PulseAudio daemon
 // whose sine-fed null sink is the engine's microphone.
 import { chromium, expect, test, type Browser, type Page } from '@playwright/test';
+import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { MEDIA_FLAGS } from '../realtime/twoFriends';
@@ -154,6 +155,9 @@ test('the engine offers, Chromium answers: audio both ways, mute silences the fr
   const [offer] = session.named('voice://sdp');
   expect(offer).toMatchObject({ type: 'offer' });
   expect(offer!.sdp).toContain('OPUS/48000');
+  // The "Mic" meter moves while the friend has not answered yet (nothing takes the audio out).
+  await session.until(() => session.named('voice://level').find((l) => (l.mic as number) > 0.1), 5_000, '"Mic" above 0.1 before the friend answers');
+  expect(session.named('voice://state').map((s) => s.state)).not.toContain('connected');
 
   const tab = await friend();
   const answer = await tab.evaluate(async (sdp) => {
@@ -185,7 +189,7 @@ test('the engine offers, Chromium answers: audio both ways, mute silences the fr
   await tab.context().close();
 });
 
-test('Chromium offers, the engine answers: audio both ways, closing the session frees the devices', async () => {
+test('Chromium offers, the engine answers: audio both ways, "Incoming" falls to 0 when the friend goes quiet, closing the session frees the devices', async () => {
   const session = engine();
   await session.invoke('voice_set_prefs', PREFS);
   const tab = await friend();
@@ -202,6 +206,24 @@ test('Chromium offers, the engine answers: audio both ways, closing the session 
   // Answering, the engine takes Chromium's media id.
   expect(session.named('voice://ice')[0]).toMatchObject({ candidate: { sdpMid: '0', sdpMLineIndex: 0 } });
   await expectAudioBothWays(session, tab);
+
+  // A steady tone from the friend holds "Incoming" up; once the friend's connection closes no
+  // audio arrives at all, and the meter must not stay where it was.
+  await tab.evaluate(async () => {
+    const ctx = new AudioContext();
+    const tone = ctx.createOscillator();
+    const out = ctx.createMediaStreamDestination();
+    tone.connect(out);
+    tone.start();
+    const pc = (window as unknown as { pc: RTCPeerConnection }).pc;
+    await pc.getSenders()[0]!.replaceTrack(out.stream.getAudioTracks()[0]!);
+  });
+  const toneFrom = session.events.length;
+  const incomingSince = (from: number) => session.events.slice(from).filter((e) => e.event === 'voice://level').map((e) => e.payload.incoming as number);
+  await session.until(() => (incomingSince(toneFrom).slice(-3).length === 3 && incomingSince(toneFrom).slice(-3).every((l) => l > 0.3) ? true : undefined), 10_000, '"Incoming" held above 0.3 by the tone');
+  await tab.evaluate(() => (window as unknown as { pc: RTCPeerConnection }).pc.close());
+  const closedFrom = session.events.length;
+  await session.until(() => incomingSince(closedFrom).find((l) => l === 0), 3_000, '"Incoming" at 0 after the friend closed');
 
   // The shell's exit: the process ends by itself and the audio server forgets the call.
   expect(await session.close()).toBe(0);
@@ -265,6 +287,24 @@ test('settings changed during a call reach the running call: a new microphone is
   } finally {
     pulse.pactl('unload-module', hushModule);
   }
+});
+
+test('the call\'s audio threads run at the raised priority browsers give theirs', async () => {
+  test.skip(process.getuid?.() !== 0, 'raising a thread\'s priority needs root (or CAP_SYS_NICE) on this machine');
+  const session = engine();
+  await session.invoke('voice_set_prefs', PREFS);
+  await session.invoke('voice_start_offer', { stun: true });
+  // The microphone's thread runs from the start; GStreamer names it after the pad it drives.
+  const niceOf = (name: string) => {
+    const dir = `/proc/${session.pid}/task`;
+    const found = readdirSync(dir)
+      .map((tid) => readFileSync(`${dir}/${tid}/stat`, 'utf8'))
+      .find((stat) => stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) === name);
+    return found === undefined ? undefined : Number(found.slice(found.lastIndexOf(') ') + 2).split(' ')[16]);
+  };
+  await session.until(() => niceOf('mic:src'), 5_000, 'the microphone\'s thread');
+  expect(niceOf('mic:src')).toBe(-8);
+  await session.invoke('voice_hangup');
 });
 
 test('an offer the engine cannot take fails the call with a clear text', async () => {

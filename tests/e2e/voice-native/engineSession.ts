@@ -41,6 +41,11 @@ export class EngineSession {
     });
   }
 
+  /** The session's process id (its threads are under /proc/PID/task). */
+  get pid(): number {
+    return this.process.pid!;
+  }
+
   /** Runs a command; resolves with its answer, rejects with its error text. */
   async invoke(command: string, args?: Record<string, unknown>, timeoutMs = 15_000): Promise<unknown> {
     this.process.stdin!.write(args === undefined ? `${command}\n` : `${command} ${JSON.stringify(args)}\n`);

@@ -7,14 +7,19 @@
 //    engine's speaker (PulseAudio null sink, read through its monitor with parec);
 //  - the anchor, Chromium → Chromium: the same switched tone between two RTCPeerConnections of one
 //    page, detected by the same AudioWorklet.
-// Both engine figures include PulseAudio's own null-sink/monitor path, which the anchor has not.
-// Then the engine process's CPU over BENCH_CPU_SECONDS (default 10) of a running call.
-// Median and p95 of BENCH_CLICKS (default 12) each.
+// engine → Chromium is timed from the tone's arrival at the microphone source (the sink's
+// monitor), not from the pactl command that starts it; Chromium → engine includes the speaker's
+// buffer and the null sink up to its monitor, as the user's ear would.
+// Each round clicks once in the anchor and once each way through the engine, so load from other
+// programs on the machine falls on all three alike; every click waits for 100 ms of quiet first.
+// Then the engine process's CPU over BENCH_CPU_SECONDS (default 10) of a running call, with the
+// share of each thread. Median and p95 of BENCH_CLICKS (default 12) rounds; BENCH_RAW=1 prints
+// every click.
 //   node tools/bench/native_voice/voice-latency.mjs     (re-runs itself under tools/netless)
 // Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS,
 // BENCH_PROCESSING=off (no noise suppression or echo cancellation in the engine).
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -28,6 +33,8 @@ const clicks = Number(process.env.BENCH_CLICKS ?? 12);
 const cpuSeconds = Number(process.env.BENCH_CPU_SECONDS ?? 10);
 const cli = path.join(path.resolve(process.env.BRISEL_BUILD_DIR ?? path.join(repo, 'build')), 'bin', 'brisel-cli');
 const THRESHOLD = 0.05;
+const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const loadAtStart = loadAverage();
 
 // ---- PulseAudio: "mouth" (the engine's microphone, silent until a tone) and "speaker" ----------
 const dir = mkdtempSync(path.join(tmpdir(), 'brisel-voice-bench-'));
@@ -87,11 +94,24 @@ await page.goto(`http://127.0.0.1:${server.address().port}/`);
 await page.evaluate(async (threshold) => {
   const ctx = new AudioContext();
   await ctx.resume();
+  // "heard": the first loud sample after arming; "quiet": 100 ms without one (the previous
+  // click's tail, late under load, must not pass for the next click).
   const worklet = `class Detect extends AudioWorkletProcessor {
-    constructor() { super(); this.armed = false; this.port.onmessage = (e) => { this.armed = e.data; }; }
+    constructor() {
+      super();
+      this.armed = false; this.wantQuiet = false; this.quiet = 0;
+      this.port.onmessage = (e) => { if (e.data === 'arm') this.armed = true; else this.wantQuiet = true; };
+    }
     process(inputs) {
       const ch = inputs[0] && inputs[0][0];
-      if (this.armed && ch) for (let i = 0; i < ch.length; i++) if (Math.abs(ch[i]) > ${threshold}) { this.armed = false; this.port.postMessage(i); break; }
+      if (!ch) return true;
+      for (let i = 0; i < ch.length; i++) {
+        if (Math.abs(ch[i]) > ${threshold}) {
+          this.quiet = 0;
+          if (this.armed) { this.armed = false; this.port.postMessage('heard'); }
+        } else this.quiet++;
+      }
+      if (this.wantQuiet && this.quiet >= sampleRate / 10) { this.wantQuiet = false; this.port.postMessage('quiet'); }
       return true;
     }
   }
@@ -116,9 +136,12 @@ await page.evaluate(async (threshold) => {
     void sink.play();
     const node = new AudioWorkletNode(ctx, 'detect');
     ctx.createMediaStreamSource(stream).connect(node).connect(ctx.destination);
-    let resolve = null;
-    node.port.onmessage = () => resolve && resolve(Date.now());
-    return { arm: () => new Promise((done) => { resolve = done; node.port.postMessage(true); }) };
+    let onHeard = null, onQuiet = null;
+    node.port.onmessage = (e) => (e.data === 'heard' ? onHeard && onHeard(Date.now()) : onQuiet && onQuiet());
+    return {
+      arm: () => new Promise((done) => { onHeard = done; node.port.postMessage('arm'); }),
+      quiet: () => new Promise((done) => { onQuiet = done; node.port.postMessage('quiet'); }),
+    };
   };
   w.peer = () => {
     const pc = new RTCPeerConnection({ iceServers: [] });
@@ -128,11 +151,11 @@ await page.evaluate(async (threshold) => {
   };
 }, THRESHOLD);
 
-const stats = (xs) => { const s = [...xs].sort((a, b) => a - b); const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))]; return { median: q(0.5), p95: q(0.95) }; };
+const stats = (xs) => { if (!xs.length) return { median: NaN, p95: NaN }; const s = [...xs].sort((a, b) => a - b); const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))]; return { median: q(0.5), p95: q(0.95) }; };
 const fmt = ({ median, p95 }) => `median ${median.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms`;
 
-// ---- the anchor: Chromium → Chromium --------------------------------------------------------------
-const anchor = await page.evaluate(async (clicks) => {
+// ---- the anchor: Chromium → Chromium, two RTCPeerConnections of the page, open for the whole run --
+await page.evaluate(async () => {
   const w = window;
   const a = w.peer(), b = w.peer();
   a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
@@ -145,19 +168,16 @@ const anchor = await page.evaluate(async (clicks) => {
   await b.setLocalDescription(await b.createAnswer());
   await a.setRemoteDescription(b.localDescription);
   const detector = w.detector(await received);
-  await new Promise((done) => setTimeout(done, 1500)); // jitter buffers settle, as in the engine runs
-  const out = [];
-  for (let i = 0; i < clicks; i++) {
+  w.anchorClick = async () => {
+    await detector.quiet();
     const heard = detector.arm();
     const t0 = Date.now();
     tone.gain.gain.setValueAtTime(1, w.ctx.currentTime);
-    out.push((await heard) - t0);
+    const ms = (await heard) - t0;
     tone.gain.gain.setValueAtTime(0, w.ctx.currentTime);
-    await new Promise((done) => setTimeout(done, 300));
-  }
-  a.close(); b.close();
-  return out;
-}, clicks);
+    return ms;
+  };
+});
 
 // ---- the engine's call with a page peer -------------------------------------------------------
 // BENCH_PROCESSING=off: the call without noise suppression and echo cancellation, to see their share.
@@ -188,66 +208,73 @@ while (!events.some((e) => e.event === 'voice://state' && e.payload.state === 'c
   await sleep(50);
 }
 await page.evaluate(async () => { window.detect = window.detector(await window.received); });
-await sleep(1500);
 
-// engine → Chromium
-const engineToChromium = [];
-for (let i = 0; i < clicks; i++) {
-  const heard = page.evaluate(() => window.detect.arm());
-  await sleep(20); // the detector is armed
-  const t0 = Date.now();
-  const module = pactl('load-module', 'module-sine', 'sink=mouth', 'frequency=1000');
-  engineToChromium.push((await heard) - t0);
-  pactl('unload-module', module);
-  await sleep(300);
-}
-
-// A null sink's monitor read in 5 ms pieces; `arm()` resolves with the time of the next loud sample.
+// A null sink's monitor read in 5 ms pieces; `arm()` resolves with the time of the next loud
+// sample, `quiet()` after 100 ms without one, as the page's detector.
 function monitor(device) {
   const parec = spawn('parec', [`--device=${device}`, '--raw', '--format=s16le', '--rate=48000', '--channels=1', '--latency-msec=5'], { env: pulseEnv, stdio: ['ignore', 'pipe', 'ignore'] });
-  let onHeard = null;
+  let onHeard = null, onQuiet = null, quiet = 0;
   parec.stdout.on('data', (chunk) => {
-    if (!onHeard) return;
     const now = Date.now();
     for (let i = 0; i + 1 < chunk.length; i += 2) {
-      if (Math.abs(chunk.readInt16LE(i)) / 32768 > THRESHOLD) {
+      if (Math.abs(chunk.readInt16LE(i)) / 32768 <= THRESHOLD) { quiet++; continue; }
+      quiet = 0;
+      if (onHeard) {
         const after = (chunk.length - i) / 2 / 48; // ms of audio after the onset in this piece
         const done = onHeard;
         onHeard = null;
         done(now - after);
-        return;
       }
     }
+    if (onQuiet && quiet >= 4800) { const done = onQuiet; onQuiet = null; done(); }
   });
-  return { arm: () => new Promise((done) => (onHeard = done)), stop: () => parec.kill() };
+  return { arm: () => new Promise((done) => (onHeard = done)), quiet: () => new Promise((done) => (onQuiet = done)), stop: () => parec.kill() };
 }
-
-// The audio server's own share of "engine → Chromium": the tone's way from load-module to the
-// microphone's monitor, which the engine reads.
+const missed = (promise) => Promise.race([promise, sleep(3000).then(() => NaN)]);
 const mouth = monitor('mouth.monitor');
-await sleep(500);
-const pulseFloor = [];
-for (let i = 0; i < clicks; i++) {
-  const heard = mouth.arm();
+const speaker = monitor('speaker.monitor');
+await sleep(1500); // jitter buffers settle
+
+// engine → Chromium. The click starts with `pactl load-module`: spawning pactl and loading the
+// module take the audio server tens of milliseconds before the tone reaches the microphone, a
+// cost the anchor's tone (a WebAudio gain switch) has not. So the click is timed from where the
+// engine reads it, the microphone source (the sink's monitor, read in the same 5 ms pieces as
+// the speaker's), and the command's own share is shown apart.
+async function engineClick() {
+  await page.evaluate(() => window.detect.quiet());
+  await mouth.quiet();
+  const heard = page.evaluate(() => window.detect.arm());
+  const spoken = mouth.arm();
+  await sleep(20); // the detector is armed
   const t0 = Date.now();
   const module = pactl('load-module', 'module-sine', 'sink=mouth', 'frequency=1000');
-  pulseFloor.push((await Promise.race([heard, sleep(3000).then(() => NaN)])) - t0);
+  const atMouth = await missed(spoken);
+  const ms = (await missed(heard)) - atMouth;
   pactl('unload-module', module);
-  await sleep(300);
+  return [ms, atMouth - t0];
 }
-mouth.stop();
 
-// Chromium → engine: the speaker's monitor.
-const speaker = monitor('speaker.monitor');
-await sleep(500);
-const chromiumToEngine = [];
-for (let i = 0; i < clicks; i++) {
+// Chromium → engine: heard on the speaker's monitor.
+async function chromiumClick() {
+  await speaker.quiet();
   const heard = speaker.arm();
   const t0 = await page.evaluate(() => { const t = Date.now(); window.sent.gain.gain.setValueAtTime(1, window.ctx.currentTime); return t; });
-  chromiumToEngine.push((await Promise.race([heard, sleep(3000).then(() => NaN)])) - t0);
+  const ms = (await missed(heard)) - t0;
   await page.evaluate(() => window.sent.gain.gain.setValueAtTime(0, window.ctx.currentTime));
-  await sleep(300);
+  return ms;
 }
+
+// Rounds of one click each way and one of the anchor, so a burst of load elsewhere on the machine
+// falls on all three alike.
+const anchor = [], engineToChromium = [], pulseFloor = [], chromiumToEngine = [];
+for (let i = 0; i < clicks; i++) {
+  anchor.push(await page.evaluate(() => window.anchorClick()));
+  const [e2c, floor] = await engineClick();
+  engineToChromium.push(e2c);
+  pulseFloor.push(floor);
+  chromiumToEngine.push(await chromiumClick());
+}
+mouth.stop();
 speaker.stop();
 
 // CPU of the engine's process while both directions carry audio.
@@ -255,9 +282,25 @@ await page.evaluate(() => window.sent.gain.gain.setValueAtTime(0.5, window.ctx.c
 const sineModule = pactl('load-module', 'module-sine', 'sink=mouth', 'frequency=440');
 const ticks = () => { const f = readFileSync(`/proc/${engine.pid}/stat`, 'utf8').split(') ')[1].split(' '); return Number(f[11]) + Number(f[12]); };
 const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-const c0 = ticks(), w0 = Date.now();
+// Per thread too (GStreamer names its streaming threads after the pads they drive): where it goes.
+const threadTicks = () => {
+  const out = new Map();
+  for (const tid of readdirSync(`/proc/${engine.pid}/task`)) {
+    try {
+      const stat = readFileSync(`/proc/${engine.pid}/task/${tid}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const f = stat.slice(stat.lastIndexOf(') ') + 2).split(' ');
+      out.set(`${name}#${tid}`, Number(f[11]) + Number(f[12]));
+    } catch { /* the thread ended */ }
+  }
+  return out;
+};
+const c0 = ticks(), w0 = Date.now(), t0s = threadTicks();
 await sleep(cpuSeconds * 1000);
-const cpu = ((ticks() - c0) / hz) / ((Date.now() - w0) / 1000) * 100;
+const wall = (Date.now() - w0) / 1000;
+const cpu = ((ticks() - c0) / hz) / wall * 100;
+const perThread = [...threadTicks()].map(([name, t]) => [name.replace(/#\d+$/, ''), ((t - (t0s.get(name) ?? 0)) / hz) / wall * 100])
+  .filter(([, share]) => share >= 0.5).sort((x, y) => y[1] - x[1]);
 pactl('unload-module', sineModule);
 
 await invoke('voice_hangup');
@@ -270,8 +313,11 @@ rmSync(dir, { recursive: true, force: true });
 
 const a = stats(anchor), e2c = stats(engineToChromium.filter(Number.isFinite)), c2e = stats(chromiumToEngine.filter(Number.isFinite));
 console.log(`anchor  Chromium → Chromium: ${fmt(a)}`);
+if (process.env.BENCH_RAW) console.log(JSON.stringify({ anchor, engineToChromium, chromiumToEngine, pulseFloor }));
 const floor = stats(pulseFloor.filter(Number.isFinite));
 console.log(`engine → Chromium:           ${fmt(e2c)}  (${(e2c.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×)`);
-console.log(`  of which PulseAudio, tone start → microphone monitor: ${fmt(floor)}; without it ${((e2c.median - floor.median) / a.median).toFixed(2)}× the anchor`);
+console.log(`  (timed from the tone at the microphone source; pactl's tone start before it took ${fmt(floor)})`);
 console.log(`Chromium → engine:           ${fmt(c2e)}  (${(c2e.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×; ${chromiumToEngine.filter((x) => !Number.isFinite(x)).length} missed)`);
 console.log(`engine CPU during a call:    ${cpu.toFixed(1)} % of one core over ${cpuSeconds} s (goal < 10 %; processing ${processing ? 'on' : 'off'})`);
+console.log(`  by thread: ${perThread.map(([name, share]) => `${name} ${share.toFixed(1)} %`).join(', ')}`);
+console.log(`load average: ${loadAtStart} at the start, ${loadAverage()} at the end`);
