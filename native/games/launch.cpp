@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace brisel::games {
 namespace {
 
-LaunchResult failed(std::string text) { return LaunchResult{std::nullopt, std::move(text)}; }
+LaunchResult launchFailed(std::string text) { return LaunchResult{std::nullopt, std::move(text)}; }
 
 bool cancelled(const LaunchContext& context) { return context.cancel && context.cancel->load(); }
 
@@ -202,25 +202,25 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
   // A manifest is a few hundred bytes: a huge or endless answer is cut off, never held whole.
   manifestRequest.maxBodyBytes = 1024 * 1024;
   net::HttpResult answer = context.server.http().get(manifestRequest);
-  if (answer.bodyTooLarge) return failed("The game manifest is larger than 1048576 bytes.");
-  if (std::string failure = answer.failure(); !failure.empty()) return failed(failure);
+  if (answer.bodyTooLarge) return launchFailed("The game manifest is larger than 1048576 bytes.");
+  if (std::string failure = answer.failure(); !failure.empty()) return launchFailed(failure);
   ManifestRead read = parseGameManifest(answer.body);
-  if (!read.manifest) return failed(read.error);
+  if (!read.manifest) return launchFailed(read.error);
   const GameManifest& manifest = *read.manifest;
 
   auto found = manifest.packages.find(context.platformKey);
   if (found == manifest.packages.end())
-    return failed("No " + context.platformKey + " package is published for this game.");
+    return launchFailed("No " + context.platformKey + " package is published for this game.");
   const GamePackage& package = found->second;
 
   if (!isUsableFolderName(manifest.gameId))
-    return failed("The game manifest names an unusable game_id \"" + lossyUtf8(manifest.gameId) + "\".");
+    return launchFailed("The game manifest names an unusable game_id \"" + lossyUtf8(manifest.gameId) + "\".");
   if (!isUsableFolderName(manifest.version))
-    return failed("The game manifest names an unusable version \"" + lossyUtf8(manifest.version) + "\".");
+    return launchFailed("The game manifest names an unusable version \"" + lossyUtf8(manifest.version) + "\".");
   if (!isUsableLaunchPath(package.launch))
-    return failed("The game manifest names an unusable launch path \"" + lossyUtf8(package.launch) + "\".");
+    return launchFailed("The game manifest names an unusable launch path \"" + lossyUtf8(package.launch) + "\".");
   if (!package.sha256)
-    return failed("The " + context.platformKey + " package of " + manifest.game +
+    return launchFailed("The " + context.platformKey + " package of " + manifest.game +
                   " has no digest (sha256), so it is not downloaded or started.");
 
   // From here on a stop_game for this game cancels the launch.
@@ -242,9 +242,9 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
     auto lock = versionLock(pathText(installFolder));
     std::lock_guard guard(*lock);
     if (std::string problem = install(manifest, package, installFolder, launchFile, context); !problem.empty())
-      return failed(problem);
+      return launchFailed(problem);
     std::error_code ec;
-    if (!fs::exists(launchFile, ec)) return failed("Launch file was not found: " + pathText(launchFile));
+    if (!fs::exists(launchFile, ec)) return launchFailed("Launch file was not found: " + pathText(launchFile));
   }
 
   std::string role = normalisedRole(request.role);
@@ -256,10 +256,10 @@ LaunchResult launchGame(const LaunchRequest& request, LaunchContext& context) {
   platform::ChildStart failure;
   RunningGames::Start outcome = context.registry.startUnlessCancelled(
       manifest.gameId, flag, [&] { return platform::startChild(launchFile, args, launchFile.parent_path(), log); }, failure);
-  if (outcome == RunningGames::Start::Cancelled) return failed(cancelledText(manifest.game));
+  if (outcome == RunningGames::Start::Cancelled) return launchFailed(cancelledText(manifest.game));
   if (outcome == RunningGames::Start::Failed) {
-    if (failure.notExecutable) return failed("Launch file cannot be executed: " + pathText(launchFile));
-    return failed(failure.error);
+    if (failure.notExecutable) return launchFailed("Launch file cannot be executed: " + pathText(launchFile));
+    return launchFailed(failure.error);
   }
   return LaunchResult{"Launching " + manifest.game + " (" + role + ")", {}};
 }

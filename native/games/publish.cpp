@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kWindows = "windows-x86_64";
 constexpr std::string_view kLinux = "linux-x86_64";
 
-PublishResult failed(std::string text) { return PublishResult{std::nullopt, std::move(text)}; }
+PublishResult publishFailed(std::string text) { return PublishResult{std::nullopt, std::move(text)}; }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -90,34 +90,34 @@ std::optional<std::string> pickLaunchEntry(const std::vector<std::string>& entri
 PublishResult publishGame(std::string_view projectPath, std::string_view name, PublishContext& context) {
   fs::path folder = expandPath(projectPath, context.home);
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return failed("Game project folder was not found.");
+  if (!fs::is_directory(folder, ec)) return publishFailed("Game project folder was not found.");
 
   std::string displayName = publishDisplayName(name, folder);
   std::string gameId = gameSlug(displayName);
   auto sinceEpoch = context.now().time_since_epoch();
-  if (sinceEpoch.count() < 0) return failed("The system clock is set before 1970-01-01 00:00:00 UTC.");
+  if (sinceEpoch.count() < 0) return publishFailed("The system clock is set before 1970-01-01 00:00:00 UTC.");
   std::string version = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count());
 
   std::vector<ReleaseArchive> archives = findReleaseArchives(folder);
-  if (archives.empty()) return failed("No release ZIPs found. Export the game first, then import again.");
+  if (archives.empty()) return publishFailed("No release ZIPs found. Export the game first, then import again.");
 
   PublishAnswer answer;
   for (const ReleaseArchive& archive : archives) {
     auto names = zipEntryNames(archive.path);
-    if (!names) return failed("Could not inspect release zip. Install unzip and try again.");
+    if (!names) return publishFailed("Could not inspect release zip. Install unzip and try again.");
     auto launch = pickLaunchEntry(releaseListing(*names), archive.platform);
-    if (!launch) return failed("No launch file found in " + pathText(archive.path));
+    if (!launch) return publishFailed("No launch file found in " + pathText(archive.path));
 
     // The archive's length is read here so that a file that went away fails with the system's
     // text; the upload itself measures it again as it streams.
     static_cast<void>(fs::file_size(archive.path, ec));
-    if (ec) return failed(ec.message());
+    if (ec) return publishFailed(ec.message());
 
     std::string url = context.server.base() + "/games/publish?name=" + net::percentEncode(displayName) +
                       "&game_id=" + net::percentEncode(gameId) + "&platform=" + net::percentEncode(archive.platform) +
                       "&launch=" + net::percentEncode(*launch) + "&version=" + net::percentEncode(version);
     net::HttpResult result = context.server.http().postFile(context.server.request(url), archive.path);
-    if (std::string failure = result.failure(); !failure.empty()) return failed(failure);
+    if (std::string failure = result.failure(); !failure.empty()) return publishFailed(failure);
     answer.published.push_back(archive.platform);
   }
   answer.message = "Published " + displayName + " for " + std::to_string(answer.published.size()) + " platform(s).";
