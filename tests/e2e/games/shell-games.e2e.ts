@@ -77,11 +77,17 @@ class ShellFriend {
     });
   }
 
+  /** A first start downloads and unpacks the package: on a busy machine that takes seconds. */
   async waitForStarts(gameId: string, count: number): Promise<Array<{ pid: number; args: string }>> {
-    return until(`${count} start(s) of ${gameId} in ${this.name}'s shell`, async () => {
-      const starts = this.starts(gameId);
-      return starts.length >= count ? starts : undefined;
-    });
+    try {
+      return await until(`${count} start(s) of ${gameId} in ${this.name}'s shell`, async () => {
+        const starts = this.starts(gameId);
+        return starts.length >= count ? starts : undefined;
+      }, 30_000);
+    } catch (error) {
+      const toast = await this.toastText().catch(() => '?');
+      throw new Error(`${(error as Error).message}; its status toast reads ${JSON.stringify(toast)}`);
+    }
   }
 
   async openConversation(friend: string): Promise<void> {
@@ -231,7 +237,7 @@ async function markAfterAccept(cursor: number, gameId: string, ghost: string): P
 }
 
 test('invite and accept: the joiner starts the game at the host\u2019s tailnet address, then the host starts it', async () => {
-  test.setTimeout(60_000);
+  test.setTimeout(90_000);
   await hana.openGames('joel');
   const games = await hana.dialogText('Games with joel');
   expect(games).toContain('Published games available to play together.');

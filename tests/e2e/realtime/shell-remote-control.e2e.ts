@@ -215,6 +215,9 @@ test('ending the share while control is active ends control first, on both sides
   await recorder.until(/^key-release Shift_L$/);
   await until('every key and button released', async () => stillHeld(recorder.all).length === 0, 5_000);
   await vic.page.keyboard.up('Shift');
+  // The response handler above reads each body on its own time: the page may have acted on both
+  // messages before the handler has noted them.
+  await until('both messages noted from the viewer\u2019s polls', async () => arrived.length >= 2, 5_000).catch(() => undefined);
   expect(arrived).toEqual(['remote-control-end', 'end:screen']);
   expect(await shellHas('End control')).toBe(false);
   expect(vic.problems).toEqual([]);

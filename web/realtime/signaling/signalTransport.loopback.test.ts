@@ -46,6 +46,46 @@ describe('serverSignalTransport', () => {
     await expect(serverSignalTransport(fetch, () => base).read('dm-alice-bob', 'alice', 7)).resolves.toEqual({ lastId: 7, messages: [] });
   });
 
+  // Events in the order the server met them: each post's arrival ("in:") and its answer ("out:").
+  function orderedServer(hold: (payload: string) => Promise<void>, events: string[]): LoopbackServer {
+    return new LoopbackServer(async (req, res) => {
+      const { payload } = JSON.parse(req.body) as { payload: { t: string; kind?: string } };
+      const name = payload.kind ? `${payload.t}:${payload.kind}` : payload.t;
+      events.push(`in:${name}`);
+      await hold(name);
+      events.push(`out:${name}`);
+      json(res, 200, { ok: true, id: events.length });
+    });
+  }
+
+  it('posts to one mailbox one after another, in the order sent, while other mailboxes go on', async () => {
+    const events: string[] = [];
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    server = await orderedServer((name) => (name === 'remote-control-end' ? held : Promise.resolve()), events).start();
+    const base = server.base;
+    const transport = serverSignalTransport(fetch, () => base);
+    transport.send('dm-uma-vic', 'vic', 'uma', { t: 'remote-control-end' });
+    transport.send('dm-uma-vic', 'vic', 'uma', { t: 'end', kind: 'screen' });
+    transport.send('dm-uma-zed', 'zed', 'uma', { t: 'ring', kind: 'voice' });
+    await expect.poll(() => events).toContain('out:ring:voice');
+    // The second post to vic waits for the first, held by the server; zed's does not.
+    expect(events).not.toContain('in:end:screen');
+    release();
+    await expect.poll(() => events.length).toBe(6);
+    expect(events.filter((e) => !e.endsWith('ring:voice'))).toEqual(['in:remote-control-end', 'out:remote-control-end', 'in:end:screen', 'out:end:screen']);
+  });
+
+  it('a post that never finishes holds the next one to its mailbox back only for the wait given', async () => {
+    const events: string[] = [];
+    server = await orderedServer((name) => (name === 'offer' ? new Promise<void>(() => {}) : Promise.resolve()), events).start();
+    const base = server.base;
+    const transport = serverSignalTransport(fetch, () => base, 200);
+    transport.send('dm-a-b', 'b', 'a', { t: 'offer' } as never);
+    transport.send('dm-a-b', 'b', 'a', { t: 'end', kind: 'voice' });
+    await expect.poll(() => events, { timeout: 3_000 }).toEqual(['in:offer', 'in:end:voice', 'out:end:voice']);
+  });
+
   it('swallows failed posts and reads nothing from a server that is gone', async () => {
     const base = await deadBase();
     const transport = serverSignalTransport(fetch, () => base);
