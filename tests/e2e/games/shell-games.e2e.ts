@@ -138,6 +138,12 @@ class ShellFriend {
     }, 40_000);
   }
 
+  /** Closes the dialog titled `title` with its "Close" (✕) button. */
+  async closeDialog(title: string): Promise<void> {
+    await this.shell.run(`${DIALOG}; dialog(arguments[0])?.querySelector('button[aria-label="Close"]')?.click();`, [title]);
+    await this.waitForNoDialog(title);
+  }
+
   toastText(): Promise<string> {
     return this.shell.textOf('.status-toast__text');
   }
@@ -238,7 +244,10 @@ async function markAfterAccept(cursor: number, gameId: string, ghost: string): P
 
 test('invite and accept: the joiner starts the game at the host\u2019s tailnet address, then the host starts it', async () => {
   test.setTimeout(90_000);
-  await hana.openGames('joel');
+  // Each shell learns the other's tailnet address with its friend list, a few seconds after the
+  // other's first heartbeat; until then "Games" and "Play" open the Tailscale setup instead.
+  await Promise.all([hana.openGames('joel'), joel.openGames('hana')]);
+  await joel.closeDialog('Games with hana');
   const games = await hana.dialogText('Games with joel');
   expect(games).toContain('Published games available to play together.');
   // Rows in the server's order, each "v" + the first 8 characters of the version stamp.

@@ -64,8 +64,9 @@ test('a viewer without WebRTC sees the relayed pictures marked "· fallback"; a 
   await shareScreen(cat, dan);
   await expect(screenPanel(dan.page).locator('.screen-panel__title')).toHaveText("Watching cat's remote screen · fallback", SLOW);
   // New pictures keep coming: the shown one changes.
-  await expect.poll(() => relayedPicture(dan.page, "cat's screen"), SLOW).not.toBeNull();
-  const shown = (await relayedPicture(dan.page, "cat's screen"))!;
+  // The picture the poll saw: asked again, the next one may be half loaded (null) by then.
+  const shown = { src: '' };
+  await expect.poll(async () => (shown.src = (await relayedPicture(dan.page, "cat's screen"))?.src ?? ''), SLOW).not.toBe('');
   await expect.poll(async () => (await relayedPicture(dan.page, "cat's screen"))?.src, SLOW).not.toBe(shown.src);
   await expect(screenPanel(dan.page).locator('video')).toHaveCount(0);
 
