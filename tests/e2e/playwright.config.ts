@@ -23,19 +23,17 @@ export default defineConfig({
   retries: 0,
   reporter: 'list',
   outputDir: '../../test-results/e2e',
-  // The shell tests come first: they take one worker from the start, one file after another,
-  // while the browser tests share the other; listed last they ran alone at the end.
   projects: [
-    {
-      name: 'shell',
-      testMatch: shellTests,
-      workers: 1,
-      use: browser,
-    },
     {
       // Every browser test of the web content, whatever folder it lives in.
       name: 'chromium',
       testIgnore: shellTests,
+      use: browser,
+    },
+    {
+      name: 'shell',
+      testMatch: shellTests,
+      workers: 1,
       use: browser,
     },
   ],
