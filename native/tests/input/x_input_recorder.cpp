@@ -2,12 +2,30 @@
 // prints every button and key event it receives, one line each, until it is ended:
 //   ready WIDTH HEIGHT
 //   button-press N X Y | button-release N X Y | key-press KEYSYM | key-release KEYSYM
+// With --stamp each event line ends with " SECONDS.MICROS", the wall-clock time it was read, so a
+// benchmark leaves the reader's pipe and event loop out of what it measures.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
-int main() {
+namespace {
+
+void endLine(bool stamp) {
+  if (stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::printf(" %lld.%06ld", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool stamp = argc > 1 && std::strcmp(argv[1], "--stamp") == 0;
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "cannot open the X display\n");
@@ -36,19 +54,20 @@ int main() {
     switch (event.type) {
       case ButtonPress:
       case ButtonRelease:
-        std::printf("%s %u %d %d\n", event.type == ButtonPress ? "button-press" : "button-release",
+        std::printf("%s %u %d %d", event.type == ButtonPress ? "button-press" : "button-release",
                     event.xbutton.button, event.xbutton.x, event.xbutton.y);
         break;
       case KeyPress:
       case KeyRelease: {
         KeySym keysym = XLookupKeysym(&event.xkey, 0);
         const char* name = XKeysymToString(keysym);
-        std::printf("%s %s\n", event.type == KeyPress ? "key-press" : "key-release", name ? name : "?");
+        std::printf("%s %s", event.type == KeyPress ? "key-press" : "key-release", name ? name : "?");
         break;
       }
       default:
         continue;
     }
+    endLine(stamp);
     std::fflush(stdout);
   }
 }

@@ -8,14 +8,15 @@
 // (brisel-bench-control-ws, sender socket to receiver socket) in the same run.
 // Every hop is stamped on one clock (the wall clock): the viewer page's send, the segments on
 // loopback (tcpdump, when installed), the shell page's frame or poll and its bridge call, and
-// the X client's own reading time (stamped_recorder.c, so no pipe or Node timer is measured).
+// the X client's own reading time (brisel-x-input-recorder --stamp, so no pipe or Node timer is
+// measured).
 //   node tools/bench/remote_control/run.mjs      (re-runs itself under tools/netless)
 // Anchors of the same run: the server relay alone and a bare WebSocket (brisel-bench-control-ws),
 // and the native part alone (brisel-cli session -> command dispatch -> XTest -> X client).
-// Environment: BRISEL_BUILD_DIR (brisel, brisel-cli and brisel-server inside),
+// Environment: BRISEL_BUILD_DIR (brisel, brisel-cli, brisel-server and brisel-x-input-recorder inside),
 // BRISEL_BENCH_CONTROL_WS (the anchor; else looked for in BRISEL_BUILD_DIR and ./build),
 // BENCH_EVENTS (default 1000), BENCH_SHELL_DOT (see below), BENCH_VERBOSE (steps on stderr).
-// Needs cc and the X11 headers for the recorder; tcpdump for the segment hops (else left out).
+// Needs tcpdump for the segment hops (else left out).
 import { chromium } from '@playwright/test';
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -30,7 +31,6 @@ const EVENTS = Number(process.env.BENCH_EVENTS ?? 1000);
 const PASSWORD = 'bench-pass-1';
 const now = () => performance.timeOrigin + performance.now();
 const step = (what) => process.env.BENCH_VERBOSE && console.error(`[bench] ${what}`);
-const here = path.dirname(new URL(import.meta.url).pathname);
 
 async function until(what, probe, ms = 20_000) {
   const end = Date.now() + ms;
@@ -71,16 +71,9 @@ async function startServer(scratch) {
   return { origin, port, desktopWebDir: path.join(scratch, 'desktop-web'), stop: () => child.kill('SIGTERM') };
 }
 
-/** The X client that covers the screen, built from stamped_recorder.c into the scratch folder. */
-function buildRecorder(scratch) {
-  const binary = path.join(scratch, 'stamped-recorder');
-  execFileSync('cc', ['-O2', '-o', binary, path.join(here, 'stamped_recorder.c'), '-lX11'], { stdio: 'inherit' });
-  return binary;
-}
-
 /** Every recorded line with the X client's own reading time (ms since the epoch). */
-function startRecorder(binary, displayName) {
-  const child = spawn(binary, [], { env: { ...process.env, DISPLAY: displayName }, stdio: ['ignore', 'pipe', 'inherit'] });
+function startRecorder(displayName) {
+  const child = spawn(bin('brisel-x-input-recorder'), ['--stamp'], { env: { ...process.env, DISPLAY: displayName }, stdio: ['ignore', 'pipe', 'inherit'] });
   const lines = [];
   let partial = '';
   let waiter = null;
@@ -397,7 +390,6 @@ if (!ensureNetless(import.meta.url)) {
   const loadAtStart = loadavg();
   const scratch = mkdtempSync(path.join(tmpdir(), 'brisel-bench-remote-'));
   const user = scratchUser();
-  const recorderBinary = buildRecorder(scratch);
   const server = await startServer(scratch);
   const capture = await startCapture(server.port, path.join(scratch, 'loopback.pcap'));
   const screen = await display();
@@ -420,7 +412,7 @@ if (!ensureNetless(import.meta.url)) {
     await shellClick(shell, '.share-dialog .screen-button--primary');
     await page.getByRole('button', { name: 'Accept remote screen' }).click({ timeout: 20_000 });
     await page.locator('[aria-label="Remote screen"] img').waitFor({ timeout: 30_000 });
-    recorder = startRecorder(recorderBinary, screen.name);
+    recorder = startRecorder(screen.name);
     await until('the recorder', async () => recorder.lines.some(({ line }) => line.startsWith('ready ')));
     await shell.run(shellStamps);
     // BENCH_SHELL_DOT=ANIMATION: besides the page as it is, every lane is also measured with the
