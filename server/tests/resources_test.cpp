@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -274,16 +275,22 @@ TEST_F(LiveBudgetTest, LiveRelaysAreRefusedWhenTheBudgetIsSpentAndServeAgainAfte
                       [&] { auto h = alice.headers(); h.push_back("Content-Type: image/jpeg"); return h; }());
     EXPECT_EQ(frame.status, 503) << frame.body;
 
-    // Bob's mailbox is never read again: the sweep alone must give its memory back.
+    // Bob's mailbox is never read again: the sweep alone must give its memory back. The messages
+    // expire one sweep at a time, so each relay is retried until the sweep has freed enough for it.
     const auto until = Clock::now() + std::chrono::seconds(10);
-    HttpResult again;
-    while (Clock::now() < until) {
-        again = post_json(url("/signal/" + room + "/alice"), {{"from", "bob"}, {"payload", big["payload"]}}, bob.headers());
-        if (again.status == 200) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const auto served_before_deadline = [&](const std::function<HttpResult()>& send) {
+        HttpResult r = send();
+        while (r.status != 200 && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            r = send();
+        }
+        return r;
+    };
+    auto again = served_before_deadline(
+        [&] { return post_json(url("/signal/" + room + "/alice"), {{"from", "bob"}, {"payload", big["payload"]}}, bob.headers()); });
     EXPECT_EQ(again.status, 200) << again.body;
-    auto control_again = post_json(url("/control/" + room + "/bob"), {{"from", "alice"}, {"events", events}}, alice.headers());
+    auto control_again = served_before_deadline(
+        [&] { return post_json(url("/control/" + room + "/bob"), {{"from", "alice"}, {"events", events}}, alice.headers()); });
     EXPECT_EQ(control_again.status, 200) << control_again.body;
 }
 
