@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   WebKitWebContext* web = createWebContext(*app);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* window = new MainWindow(web, content, automation);
+  exemptServerFromCors(window->view());
   gMainWindow = window;
   auto* windowHandle = new WindowHandle{window->window()};
   auto* appHandle = new AppHandle{window->window(), quitApp};

@@ -2,8 +2,12 @@
 
 #include "native/shell/gtk/app_config.hpp"
 #include "native/shell/gtk/app_scheme.hpp"
+#include "native/shell/gtk/server_cors.hpp"
+#include "native/net/server_connection.hpp"
+#include "native/platform/env.hpp"
 
 #include <string>
+#include <vector>
 
 namespace brisel::shell {
 
@@ -59,6 +63,15 @@ WebKitWebContext* createWebContext(const AppContext& app) {
 void allowAutomation(WebKitWebContext* context, WebKitWebView* view) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), view);
+}
+
+void exemptServerFromCors(WebKitWebView* view) {
+  const std::vector<std::string> patterns =
+      corsExemptPatterns(net::nativeCandidates(platform::processEnv("BRISEL_SERVER_URL"), net::deploymentServerSettings()));
+  std::vector<const gchar*> list;
+  for (const std::string& pattern : patterns) list.push_back(pattern.c_str());
+  list.push_back(nullptr);
+  webkit_web_view_set_cors_allowlist(view, list.data());
 }
 
 }  // namespace brisel::shell
