@@ -101,8 +101,15 @@ test('the shell presents its screen natively; a friend in Chromium watches it ch
   // The 1920×1080 screen arrives at the 1080p preset's relay width; red, then blue, covers the
   // shell's page and the viewer sees each in turn.
   await paintShell('rgb(255, 0, 0)');
-  await expect.poll(async () => (await pictureColours(vic.page, "uma's screen"))?.red ?? 0, { timeout: 20_000 }).toBeGreaterThan(0.1);
-  expect((await pictureColours(vic.page, "uma's screen"))?.width).toBe(1440);
+  // The width is read from the picture that showed red: asking again may meet the next picture
+  // still loading.
+  let redPicture: Awaited<ReturnType<typeof pictureColours>> = null;
+  await expect.poll(async () => {
+    const colours = await pictureColours(vic.page, "uma's screen");
+    if ((colours?.red ?? 0) > 0.1) redPicture = colours;
+    return redPicture !== null;
+  }, { timeout: 20_000 }).toBe(true);
+  expect(redPicture!.width).toBe(1440);
   await paintShell('rgb(0, 0, 255)');
   await expect.poll(async () => {
     const colours = await pictureColours(vic.page, "uma's screen");
