@@ -128,6 +128,22 @@ async function uploadFloor(session: string, room: string, me: string, ms: number
   return { posts: times.length, bytes: picture.size, p50: times[times.length >> 1]!, p90: times[Math.floor(times.length * 0.9)]! };
 }
 
+/**
+ * The browser's own floor for any request: an empty GET of `/health` back to back for `ms` (the
+ * server answers it in well under a tenth of a millisecond); the round trip in ms (p50, p90).
+ */
+async function requestFloor(ms: number) {
+  const times: number[] = [];
+  const end = performance.now() + ms;
+  while (performance.now() < end) {
+    const started = performance.now();
+    await (await fetch('/health')).arrayBuffer();
+    times.push(performance.now() - started);
+  }
+  times.sort((a, b) => a - b);
+  return { requests: times.length, p50: times[times.length >> 1]!, p90: times[Math.floor(times.length * 0.9)]! };
+}
+
 /** The floor: draw the same 1280x720 frame and JPEG it at 0.56, back to back, for `ms`. */
 async function anchor(ms: number) {
   const capture = await navigator.mediaDevices.getDisplayMedia(displayMediaOptions('720p', false));
@@ -155,7 +171,7 @@ async function anchor(ms: number) {
 }
 
 Object.assign(window, {
-  bench: { present, stopPresenting, view, stopViewing, anchor, uploadFloor, presenter: () => ({ ...presenter }), viewer: () => ({ ...viewer }),
+  bench: { present, stopPresenting, view, stopViewing, anchor, uploadFloor, requestFloor, presenter: () => ({ ...presenter }), viewer: () => ({ ...viewer }),
     /** The timestamps collected so far (wall clock ms), emptied by each call. */
     takeMarks: () => ({ marks: marks.splice(0), shown: shown.splice(0), fetches: fetches.splice(0) }),
   },

@@ -10,11 +10,13 @@
 // Beside the rates, where each presenter cycle's time goes beyond its 33 ms pause (the upload,
 // a picture still being encoded when the pause ended, the timer firing late), how long after
 // its upload each picture was shown to the viewer and how many never were; and the upload's
-// floor in this browser (the same picture posted back to back with a bare fetch).
+// floor in this browser (the same picture posted back to back with a bare fetch), and the
+// browser's floor for any request (an empty GET) beside the server's own answer time from Node.
 //   node tools/bench/realtime_frame_relay/run.mjs     (re-runs itself under tools/netless)
 // Environment: BRISEL_SERVER_BIN (or BRISEL_BUILD_DIR), BENCH_WINDOW_S (default 8).
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -122,6 +124,25 @@ function breakdown({ marks, shown, fetches }) {
   };
 }
 
+/** The server's own answer time: GET /health back to back from Node on one kept-alive connection. */
+async function serverRoundTrip(ms) {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  const get = () =>
+    new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port, path: '/health', agent }, (r) => r.resume().on('end', resolve)).on('error', reject);
+    });
+  const times = [];
+  const end = performance.now() + ms;
+  while (performance.now() < end) {
+    const started = performance.now();
+    await get();
+    times.push(performance.now() - started);
+  }
+  agent.destroy();
+  times.sort((a, b) => a - b);
+  return { requests: times.length, p50: times[times.length >> 1], p90: times[Math.floor(times.length * 0.9)] };
+}
+
 async function traced(browserOfPage, page, run) {
   await browserOfPage.startTracing(page, { categories: ['toplevel'] });
   const result = await run();
@@ -201,6 +222,8 @@ try {
   }
 
   const floor = await presenterPage.evaluate(([s, r]) => window.bench.uploadFloor(s, r, 'alice', 3000), [alice, ROOM]);
+  const browserFloor = await presenterPage.evaluate(() => window.bench.requestFloor(3000));
+  const serverFloor = await serverRoundTrip(3000);
   const { result: anchor, busy: anchorBusy } = await traced(browser, presenterPage, () => presenterPage.evaluate((ms) => window.bench.anchor(ms), windowMs));
 
   const f = (n, d = 1) => (Number.isFinite(n) ? n.toFixed(d) : '-');
@@ -226,6 +249,10 @@ try {
         `so at most ${f(1000 / (RELAY_PAUSE_MS + floor.p50))} pictures/s with a ${RELAY_PAUSE_MS} ms pause after each completed upload, even with a free encode`,
     );
   }
+  console.log(
+    `request floor: an empty GET /health back to back, from the page ${browserFloor.requests} times: p50 ${f(browserFloor.p50, 2)} ms, p90 ${f(browserFloor.p90, 2)} ms; ` +
+      `the same from Node on one kept-alive connection ${serverFloor.requests} times: p50 ${f(serverFloor.p50, 3)} ms, p90 ${f(serverFloor.p90, 3)} ms (the server's share)`,
+  );
   const anchorMain = anchorBusy.main / anchor.pictures;
   console.log(
     `anchor  bare canvas.toBlob JPEG 0.56 of ${anchor.width}x${anchor.height}: ${f(anchor.pictures / (windowMs / 1000))} pictures/s, main-thread ${f(anchorMain, 2)} ms/picture, wall ${f(anchor.wallMs / anchor.pictures, 2)} ms/picture`,
