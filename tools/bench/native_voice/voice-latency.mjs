@@ -12,12 +12,13 @@
 // buffer and the null sink up to its monitor, as the user's ear would.
 // Each round clicks once in the anchor and once each way through the engine, so load from other
 // programs on the machine falls on all three alike; every click waits for 100 ms of quiet first.
-// Then the engine process's CPU over BENCH_CPU_SECONDS (default 10) of a running call, with the
-// share of each thread. Median and p95 of BENCH_CLICKS (default 12) rounds; BENCH_RAW=1 prints
+// Then the engine process's CPU over BENCH_CPU_WINDOWS (default 5) windows of BENCH_CPU_SECONDS
+// (default 10) of a running call, their median, and the share of each thread. Median and p95 of BENCH_CLICKS (default 12) rounds; BENCH_RAW=1 prints
 // every click.
 //   node tools/bench/native_voice/voice-latency.mjs     (re-runs itself under tools/netless)
-// Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS,
-// BENCH_PROCESSING=off (no noise suppression or echo cancellation in the engine).
+// Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS, BENCH_CPU_WINDOWS,
+// BENCH_PROCESSING=off (no noise suppression or echo cancellation in the engine), BENCH_PERF=<file>
+// (a perf profile of the engine over the CPU window).
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
@@ -31,6 +32,7 @@ if (ensureNetless(import.meta.url)) process.exit(0);
 
 const clicks = Number(process.env.BENCH_CLICKS ?? 12);
 const cpuSeconds = Number(process.env.BENCH_CPU_SECONDS ?? 10);
+const cpuWindows = Number(process.env.BENCH_CPU_WINDOWS ?? 5);
 const cli = path.join(path.resolve(process.env.BRISEL_BUILD_DIR ?? path.join(repo, 'build')), 'bin', 'brisel-cli');
 const THRESHOLD = 0.05;
 const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
@@ -295,10 +297,35 @@ const threadTicks = () => {
   }
   return out;
 };
-const c0 = ticks(), w0 = Date.now(), t0s = threadTicks();
-await sleep(cpuSeconds * 1000);
-const wall = (Date.now() - w0) / 1000;
-const cpu = ((ticks() - c0) / hz) / wall * 100;
+// Context switches of the whole process: on this virtual machine each costs more than most of
+// the audio work, so the count shows how much of the CPU is the threads waking at all.
+const switches = () =>
+  readdirSync(`/proc/${engine.pid}/task`).reduce((sum, tid) => {
+    try {
+      const status = readFileSync(`/proc/${engine.pid}/task/${tid}/status`, 'utf8');
+      return sum + [...status.matchAll(/ctxt_switches:\s+(\d+)/g)].reduce((n, m) => n + Number(m[1]), 0);
+    } catch {
+      return sum; // the thread ended
+    }
+  }, 0);
+// BENCH_PERF=<file>: a perf profile of the engine over the windows (perf report -i <file>).
+const profiler = process.env.BENCH_PERF
+  ? spawn('perf', ['record', '-q', '-F', '1999', '-g', '-p', String(engine.pid), '-o', process.env.BENCH_PERF, '--', 'sleep', String(cpuSeconds * cpuWindows)], { stdio: 'ignore' })
+  : null;
+// Several windows, so one disturbed by the rest of the machine shows as such: the median counts.
+const windows = [];
+const t0s = threadTicks();
+const wallStart = Date.now();
+for (let i = 0; i < cpuWindows; i++) {
+  const c0 = ticks(), w0 = Date.now(), s0 = switches();
+  await sleep(cpuSeconds * 1000);
+  const wall = (Date.now() - w0) / 1000;
+  windows.push({ cpu: ((ticks() - c0) / hz) / wall * 100, switches: (switches() - s0) / wall });
+}
+const wall = (Date.now() - wallStart) / 1000;
+if (profiler && profiler.exitCode === null) await new Promise((done) => profiler.once('exit', done));
+const cpu = stats(windows.map((w) => w.cpu));
+const switchRate = stats(windows.map((w) => w.switches));
 const perThread = [...threadTicks()].map(([name, t]) => [name.replace(/#\d+$/, ''), ((t - (t0s.get(name) ?? 0)) / hz) / wall * 100])
   .filter(([, share]) => share >= 0.5).sort((x, y) => y[1] - x[1]);
 pactl('unload-module', sineModule);
@@ -318,6 +345,7 @@ const floor = stats(pulseFloor.filter(Number.isFinite));
 console.log(`engine → Chromium:           ${fmt(e2c)}  (${(e2c.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×)`);
 console.log(`  (timed from the tone at the microphone source; pactl's tone start before it took ${fmt(floor)})`);
 console.log(`Chromium → engine:           ${fmt(c2e)}  (${(c2e.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×; ${chromiumToEngine.filter((x) => !Number.isFinite(x)).length} missed)`);
-console.log(`engine CPU during a call:    ${cpu.toFixed(1)} % of one core over ${cpuSeconds} s (goal < 10 %; processing ${processing ? 'on' : 'off'})`);
+console.log(`engine CPU during a call:    median ${cpu.median.toFixed(1)} % of one core over ${cpuWindows} windows of ${cpuSeconds} s (goal < 10 %; processing ${processing ? 'on' : 'off'})`);
+console.log(`  each window: ${windows.map((w) => `${w.cpu.toFixed(1)} %`).join(', ')}; context switches median ${switchRate.median.toFixed(0)}/s`);
 console.log(`  by thread: ${perThread.map(([name, share]) => `${name} ${share.toFixed(1)} %`).join(', ')}`);
 console.log(`load average: ${loadAtStart} at the start, ${loadAverage()} at the end`);
