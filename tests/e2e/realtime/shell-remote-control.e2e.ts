@@ -81,11 +81,19 @@ const shellClick = (css: string) => shell.run(`document.querySelector(arguments[
 const shellHas = (text: string) => shell.run<boolean>(`return document.body.innerText.includes(arguments[0]);`, [text]);
 
 /** Where a fraction of the picture is drawn inside the viewer's image (scaled to fit, ratio kept). */
+/** Where a fraction of the shown picture is on the page, once a picture is loaded (the relay swaps
+ * pictures about twenty times a second, and one still loading has no size yet). */
 function pictureSpot(page: Page, fx: number, fy: number): Promise<{ x: number; y: number }> {
+  return until('a loaded relayed picture', () => pictureSpotNow(page, fx, fy), 10_000);
+}
+
+function pictureSpotNow(page: Page, fx: number, fy: number): Promise<{ x: number; y: number } | null> {
   return page.evaluate(
     ([fx, fy]) => {
-      const image = document.querySelector<HTMLImageElement>('[aria-label="Remote screen"] img')!;
+      const image = document.querySelector<HTMLImageElement>('[aria-label="Remote screen"] img');
+      if (!image || !image.complete || image.naturalWidth === 0 || image.naturalHeight === 0) return null;
       const box = image.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) return null;
       const aspect = image.naturalWidth / image.naturalHeight;
       const wide = aspect > box.width / box.height;
       const width = wide ? box.width : box.height * aspect;
