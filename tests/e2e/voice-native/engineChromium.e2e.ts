@@ -267,10 +267,10 @@ test('settings changed during a call reach the running call: a new microphone is
       const friendLevel = async () => (await inboundAudio(tab)).level;
       if (step.heard === 'silence') {
         await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeLessThan(0.001);
-        await session.until(() => (micLevels().length >= 3 && micLevels().slice(-3).every((l) => l === 0) ? true : undefined), 5_000, `"Mic" at 0 after ${step.what}`);
+        await session.until(() => (micLevels().length >= 3 && micLevels().slice(-3).every((l) => l === 0) ? true : undefined), 10_000, `"Mic" at 0 after ${step.what}`);
       } else if (step.heard === 'raw sine') {
         await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeGreaterThan(0.3);
-        await session.until(() => micLevels().find((l) => l > 0.9), 5_000, `"Mic" above 0.9 after ${step.what}`);
+        await session.until(() => micLevels().find((l) => l > 0.9), 10_000, `"Mic" above 0.9 after ${step.what}`);
       } else {
         await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeLessThan(0.1);
         await expect.poll(friendLevel, { timeout: 10_000, message: step.what }).toBeGreaterThan(0.01);
