@@ -94,15 +94,15 @@ std::string ServerConnection::session() const {
   return session_;
 }
 
+std::vector<std::string> processCandidates() {
+  return nativeCandidates(platform::processEnv("BRISEL_SERVER_URL"), deploymentServerSettings());
+}
+
 ServerConnection& processServerConnection() {
   static const HttpClient http;
   static ServerConnection connection(
       http,
-      [] {
-        ServerSettings settings = deploymentServerSettings();
-        return selectServerBase(nativeCandidates(platform::processEnv("BRISEL_SERVER_URL"), settings),
-                                settings.publicTunnel, http, std::cerr);
-      },
+      [] { return selectServerBase(processCandidates(), deploymentServerSettings().publicTunnel, http, std::cerr); },
       deploymentServerSettings().inviteToken);
   return connection;
 }

@@ -43,6 +43,10 @@ HttpRequest serverRequest(std::string_view url, std::string_view inviteToken, st
 std::vector<std::string> nativeCandidates(const std::optional<std::string>& serverUrlVariable,
                                           const ServerSettings& settings);
 
+// This process's candidates: nativeCandidates of its BRISEL_SERVER_URL and the deployment's
+// settings (what processServerConnection() chooses from).
+std::vector<std::string> processCandidates();
+
 // One selection: GET candidate + "/health" for each candidate in order (1 s limit, no invite
 // header); the first to answer status 200 exactly is chosen and announced on `diagnostics` as
 // "[server] using Brisel server base: ...". When none does, the line

@@ -4,7 +4,6 @@
 #include "native/shell/gtk/app_scheme.hpp"
 #include "native/shell/gtk/server_cors.hpp"
 #include "native/net/server_connection.hpp"
-#include "native/platform/env.hpp"
 
 #include <string>
 #include <vector>
@@ -66,8 +65,7 @@ void allowAutomation(WebKitWebContext* context, WebKitWebView* view) {
 }
 
 void exemptServerFromCors(WebKitWebView* view) {
-  const std::vector<std::string> patterns =
-      corsExemptPatterns(net::nativeCandidates(platform::processEnv("BRISEL_SERVER_URL"), net::deploymentServerSettings()));
+  const std::vector<std::string> patterns = corsExemptPatterns(net::processCandidates());
   std::vector<const gchar*> list;
   for (const std::string& pattern : patterns) list.push_back(pattern.c_str());
   list.push_back(nullptr);
