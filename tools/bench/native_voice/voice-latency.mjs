@@ -312,6 +312,13 @@ const switches = () =>
 const profiler = process.env.BENCH_PERF
   ? spawn('perf', ['record', '-q', '-F', '1999', '-g', '-p', String(engine.pid), '-o', process.env.BENCH_PERF, '--', 'sleep', String(cpuSeconds * cpuWindows)], { stdio: 'ignore' })
   : null;
+// perf may be missing or refused: the windows are measured all the same.
+const profiled = profiler
+  ? new Promise((done) => {
+      profiler.once('error', (error) => console.error(`BENCH_PERF: perf did not run: ${error.message}`));
+      profiler.once('close', done);
+    })
+  : null;
 // Several windows, so one disturbed by the rest of the machine shows as such: the median counts.
 const windows = [];
 const t0s = threadTicks();
@@ -323,7 +330,7 @@ for (let i = 0; i < cpuWindows; i++) {
   windows.push({ cpu: ((ticks() - c0) / hz) / wall * 100, switches: (switches() - s0) / wall });
 }
 const wall = (Date.now() - wallStart) / 1000;
-if (profiler && profiler.exitCode === null) await new Promise((done) => profiler.once('exit', done));
+await profiled;
 const cpu = stats(windows.map((w) => w.cpu));
 const switchRate = stats(windows.map((w) => w.switches));
 const perThread = [...threadTicks()].map(([name, t]) => [name.replace(/#\d+$/, ''), ((t - (t0s.get(name) ?? 0)) / hz) / wall * 100])

@@ -139,8 +139,7 @@ async function serverRoundTrip(ms) {
     times.push(performance.now() - started);
   }
   agent.destroy();
-  times.sort((a, b) => a - b);
-  return { requests: times.length, p50: times[times.length >> 1], p90: times[Math.floor(times.length * 0.9)] };
+  return { requests: times.length, p50: quantile(times, 0.5), p90: quantile(times, 0.9) };
 }
 
 async function traced(browserOfPage, page, run) {
