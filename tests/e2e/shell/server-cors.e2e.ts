@@ -88,7 +88,11 @@ test('requests to any other host still wait for a preflight', async () => {
   try {
     const results = await shell.run<string[]>(`return (async () => {${askThreeTimes}})();`, [other.base]);
     expect(results).toEqual(Array(3).fill('200 application/json'));
-    expect(other.seen.filter((s) => s.method === 'OPTIONS').length).toBeGreaterThanOrEqual(2);
+    expect(other.seen.filter((s) => s.method === 'OPTIONS').map((s) => s.url)).toEqual([
+      '/control/room/alice?after=1',
+      '/control/room/alice?after=2',
+      '/control/room/alice?after=3',
+    ]);
   } finally {
     other.server.close();
   }
