@@ -12,11 +12,15 @@
 // buffer and the null sink up to its monitor, as the user's ear would.
 // Each round clicks once in the anchor and once each way through the engine, so load from other
 // programs on the machine falls on all three alike; every click waits for 100 ms of quiet first.
+// A call keeps the buffering it settled on at its start for its whole length, so one call's delay
+// can sit 15 ms off the next one's, the anchor's as much as the engine's: the run holds
+// BENCH_CALLS (default 4) fresh calls of each, BENCH_CLICKS (default 6) rounds each, and compares
+// the medians of all rounds; each call's median is shown too.
 // Then the engine process's CPU over BENCH_CPU_WINDOWS (default 5) windows of BENCH_CPU_SECONDS
-// (default 10) of a running call, their median, and the share of each thread. Median and p95 of BENCH_CLICKS (default 12) rounds; BENCH_RAW=1 prints
+// (default 10) of the last call, their median, and the share of each thread. BENCH_RAW=1 prints
 // every click.
 //   node tools/bench/native_voice/voice-latency.mjs     (re-runs itself under tools/netless)
-// Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CLICKS, BENCH_CPU_SECONDS, BENCH_CPU_WINDOWS,
+// Environment: BRISEL_BUILD_DIR (brisel-cli), BRISEL_CHROMIUM, BENCH_CALLS, BENCH_CLICKS, BENCH_CPU_SECONDS, BENCH_CPU_WINDOWS,
 // BENCH_PROCESSING=off (no noise suppression or echo cancellation in the engine), BENCH_PERF=<file>
 // (a perf profile of the engine over the CPU window).
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -30,7 +34,8 @@ import { ensureNetless, repo, sleep } from '../shell/lib.mjs';
 
 if (ensureNetless(import.meta.url)) process.exit(0);
 
-const clicks = Number(process.env.BENCH_CLICKS ?? 12);
+const calls = Number(process.env.BENCH_CALLS ?? 4);
+const clicks = Number(process.env.BENCH_CLICKS ?? 6);
 const cpuSeconds = Number(process.env.BENCH_CPU_SECONDS ?? 10);
 const cpuWindows = Number(process.env.BENCH_CPU_WINDOWS ?? 5);
 const cli = path.join(path.resolve(process.env.BRISEL_BUILD_DIR ?? path.join(repo, 'build')), 'bin', 'brisel-cli');
@@ -129,7 +134,7 @@ await page.evaluate(async (threshold) => {
     const out = ctx.createMediaStreamDestination();
     osc.connect(gain).connect(out);
     osc.start();
-    return { track: out.stream.getAudioTracks()[0], stream: out.stream, gain };
+    return { track: out.stream.getAudioTracks()[0], stream: out.stream, gain, stop: () => osc.stop() };
   };
   w.detector = (stream) => {
     const sink = new Audio();
@@ -143,6 +148,7 @@ await page.evaluate(async (threshold) => {
     return {
       arm: () => new Promise((done) => { onHeard = done; node.port.postMessage('arm'); }),
       quiet: () => new Promise((done) => { onQuiet = done; node.port.postMessage('quiet'); }),
+      stop: () => { node.disconnect(); sink.srcObject = null; },
     };
   };
   w.peer = () => {
@@ -156,10 +162,12 @@ await page.evaluate(async (threshold) => {
 const stats = (xs) => { if (!xs.length) return { median: NaN, p95: NaN }; const s = [...xs].sort((a, b) => a - b); const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))]; return { median: q(0.5), p95: q(0.95) }; };
 const fmt = ({ median, p95 }) => `median ${median.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms`;
 
-// ---- the anchor: Chromium → Chromium, two RTCPeerConnections of the page, open for the whole run --
-await page.evaluate(async () => {
+// ---- the anchor: Chromium → Chromium, two RTCPeerConnections of the page ------------------------
+const startAnchorCall = () => page.evaluate(async () => {
   const w = window;
   const a = w.peer(), b = w.peer();
+  let detector = null;
+  w.anchorEnd = () => { detector.stop(); tone.stop(); a.close(); b.close(); };
   a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
   b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
   const tone = w.tone();
@@ -169,7 +177,7 @@ await page.evaluate(async () => {
   await b.setRemoteDescription(a.localDescription);
   await b.setLocalDescription(await b.createAnswer());
   await a.setRemoteDescription(b.localDescription);
-  const detector = w.detector(await received);
+  detector = w.detector(await received);
   w.anchorClick = async () => {
     await detector.quiet();
     const heard = detector.arm();
@@ -185,31 +193,39 @@ await page.evaluate(async () => {
 // BENCH_PROCESSING=off: the call without noise suppression and echo cancellation, to see their share.
 const processing = process.env.BENCH_PROCESSING !== 'off';
 await invoke('voice_set_prefs', { noiseSuppression: processing, echoCancellation: processing, autoGain: false, voiceIsolation: processing, micDeviceId: null, micDeviceLabel: null, speakerDeviceId: null, speakerDeviceLabel: null });
-await invoke('voice_start_offer', { stun: true });
-const offer = events.find((e) => e.event === 'voice://sdp').payload.sdp;
-const answer = await page.evaluate(async (sdp) => {
-  const w = window;
-  const pc = (w.pc = w.peer());
-  w.sent = w.tone();
-  pc.addTrack(w.sent.track, w.sent.stream);
-  w.received = new Promise((done) => (pc.ontrack = (e) => done(e.streams[0] ?? new MediaStream([e.track]))));
-  await pc.setRemoteDescription({ type: 'offer', sdp });
-  await pc.setLocalDescription(await pc.createAnswer());
-  return pc.localDescription.sdp;
-}, offer);
-await invoke('voice_set_remote_sdp', { sdp: answer, sdpType: 'answer' });
-let toPage = 0, toEngine = 0;
-while (!events.some((e) => e.event === 'voice://state' && e.payload.state === 'connected')) {
-  const ice = events.filter((e) => e.event === 'voice://ice').slice(toPage);
-  toPage += ice.length;
-  for (const e of ice) await page.evaluate((c) => window.pc.addIceCandidate(c), e.payload.candidate);
-  const mine = await page.evaluate((from) => window.pc.candidates.slice(from), toEngine);
-  toEngine += mine.length;
-  for (const c of mine) await invoke('voice_add_remote_ice', { candidateJson: JSON.stringify(c) });
-  if (events.some((e) => e.event === 'voice://state' && e.payload.state === 'failed')) throw new Error('the call failed');
-  await sleep(50);
+async function startEngineCall() {
+  const from = events.length;
+  const ofCall = () => events.slice(from);
+  await invoke('voice_start_offer', { stun: true });
+  const offer = (await waitFor(() => ofCall().find((e) => e.event === 'voice://sdp'), 20_000, 'offer')).payload.sdp;
+  const answer = await page.evaluate(async (sdp) => {
+    const w = window;
+    const pc = (w.pc = w.peer());
+    w.sent = w.tone();
+    pc.addTrack(w.sent.track, w.sent.stream);
+    w.received = new Promise((done) => (pc.ontrack = (e) => done(e.streams[0] ?? new MediaStream([e.track]))));
+    await pc.setRemoteDescription({ type: 'offer', sdp });
+    await pc.setLocalDescription(await pc.createAnswer());
+    return pc.localDescription.sdp;
+  }, offer);
+  await invoke('voice_set_remote_sdp', { sdp: answer, sdpType: 'answer' });
+  let toPage = 0, toEngine = 0;
+  while (!ofCall().some((e) => e.event === 'voice://state' && e.payload.state === 'connected')) {
+    const ice = ofCall().filter((e) => e.event === 'voice://ice').slice(toPage);
+    toPage += ice.length;
+    for (const e of ice) await page.evaluate((c) => window.pc.addIceCandidate(c), e.payload.candidate);
+    const mine = await page.evaluate((seen) => window.pc.candidates.slice(seen), toEngine);
+    toEngine += mine.length;
+    for (const c of mine) await invoke('voice_add_remote_ice', { candidateJson: JSON.stringify(c) });
+    if (ofCall().some((e) => e.event === 'voice://state' && e.payload.state === 'failed')) throw new Error('the call failed');
+    await sleep(50);
+  }
+  await page.evaluate(async () => { window.detect = window.detector(await window.received); });
 }
-await page.evaluate(async () => { window.detect = window.detector(await window.received); });
+async function endEngineCall() {
+  await invoke('voice_hangup');
+  await page.evaluate(() => { window.detect.stop(); window.sent.stop(); window.pc.close(); });
+}
 
 // A null sink's monitor read in 5 ms pieces; `arm()` resolves with the time of the next loud
 // sample, `quiet()` after 100 ms without one, as the page's detector.
@@ -235,7 +251,6 @@ function monitor(device) {
 const missed = (promise) => Promise.race([promise, sleep(3000).then(() => NaN)]);
 const mouth = monitor('mouth.monitor');
 const speaker = monitor('speaker.monitor');
-await sleep(1500); // jitter buffers settle
 
 // engine → Chromium. The click starts with `pactl load-module`: spawning pactl and loading the
 // module take the audio server tens of milliseconds before the tone reaches the microphone, a
@@ -267,14 +282,31 @@ async function chromiumClick() {
 }
 
 // Rounds of one click each way and one of the anchor, so a burst of load elsewhere on the machine
-// falls on all three alike.
+// falls on all three alike; a fresh call of each every BENCH_CLICKS rounds. The last engine call
+// stays up for the CPU windows.
 const anchor = [], engineToChromium = [], pulseFloor = [], chromiumToEngine = [];
-for (let i = 0; i < clicks; i++) {
-  anchor.push(await page.evaluate(() => window.anchorClick()));
-  const [e2c, floor] = await engineClick();
-  engineToChromium.push(e2c);
-  pulseFloor.push(floor);
-  chromiumToEngine.push(await chromiumClick());
+const byCall = [];
+const median = (xs) => stats(xs.filter(Number.isFinite)).median;
+for (let call = 0; call < calls; call++) {
+  if (call > 0) {
+    await endEngineCall();
+    await page.evaluate(() => window.anchorEnd());
+  }
+  await startAnchorCall();
+  await startEngineCall();
+  await sleep(1500); // jitter buffers settle
+  const mine = { anchor: [], engineToChromium: [], chromiumToEngine: [] };
+  for (let i = 0; i < clicks; i++) {
+    mine.anchor.push(await page.evaluate(() => window.anchorClick()));
+    const [e2c, floor] = await engineClick();
+    mine.engineToChromium.push(e2c);
+    pulseFloor.push(floor);
+    mine.chromiumToEngine.push(await chromiumClick());
+  }
+  anchor.push(...mine.anchor);
+  engineToChromium.push(...mine.engineToChromium);
+  chromiumToEngine.push(...mine.chromiumToEngine);
+  byCall.push(mine);
 }
 mouth.stop();
 speaker.stop();
@@ -337,7 +369,7 @@ const perThread = [...threadTicks()].map(([name, t]) => [name.replace(/#\d+$/, '
   .filter(([, share]) => share >= 0.5).sort((x, y) => y[1] - x[1]);
 pactl('unload-module', sineModule);
 
-await invoke('voice_hangup');
+await endEngineCall();
 engine.stdin.end();
 await browser.close();
 server.close();
@@ -347,11 +379,13 @@ rmSync(dir, { recursive: true, force: true });
 
 const a = stats(anchor), e2c = stats(engineToChromium.filter(Number.isFinite)), c2e = stats(chromiumToEngine.filter(Number.isFinite));
 console.log(`anchor  Chromium → Chromium: ${fmt(a)}`);
-if (process.env.BENCH_RAW) console.log(JSON.stringify({ anchor, engineToChromium, chromiumToEngine, pulseFloor }));
+if (process.env.BENCH_RAW) console.log(JSON.stringify({ byCall, pulseFloor }));
 const floor = stats(pulseFloor.filter(Number.isFinite));
 console.log(`engine → Chromium:           ${fmt(e2c)}  (${(e2c.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×)`);
 console.log(`  (timed from the tone at the microphone source; pactl's tone start before it took ${fmt(floor)})`);
 console.log(`Chromium → engine:           ${fmt(c2e)}  (${(c2e.median / a.median).toFixed(2)}× the anchor; goal ≤ 1.2×; ${chromiumToEngine.filter((x) => !Number.isFinite(x)).length} missed)`);
+const perCall = (key) => byCall.map((c) => median(c[key]).toFixed(1)).join(', ');
+console.log(`  each call's median (ms): anchor ${perCall('anchor')}; engine → Chromium ${perCall('engineToChromium')}; Chromium → engine ${perCall('chromiumToEngine')}`);
 console.log(`engine CPU during a call:    median ${cpu.median.toFixed(1)} % of one core over ${cpuWindows} windows of ${cpuSeconds} s (goal < 10 %; processing ${processing ? 'on' : 'off'})`);
 console.log(`  each window: ${windows.map((w) => `${w.cpu.toFixed(1)} %`).join(', ')}; context switches median ${switchRate.median.toFixed(0)}/s`);
 console.log(`  by thread: ${perThread.map(([name, share]) => `${name} ${share.toFixed(1)} %`).join(', ')}`);
