@@ -126,6 +126,40 @@ describe('playing together', () => {
     sync.dispose();
   });
 
+  it('a "sync" that crossed a pause made here leaves the paused player where the user stopped it', () => {
+    const sync = together('bob');
+    const player = new FakePlayer();
+    sync.register(URL_A, player);
+    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    // Alice's sync of 19.5 s leaves before she hears of bob's pause at 20 s and arrives 1.5 s later.
+    player.paused = false;
+    player.currentTimeValue = 20;
+    player.pause();
+    now = AT + 1500;
+    sync.receive({ url: URL_A, action: 'sync', position: 19.5, at: AT });
+    expect(player.currentTime).toBe(20);
+    expect(sent).toEqual([`dm-alice-bob alice pause ${URL_A} 20 ${AT}`]);
+    // Once a play from alice starts it again, her syncs are followed as before.
+    sync.receive({ url: URL_A, action: 'play', position: 20, at: AT + 1500 });
+    frames.shift()!();
+    now = AT + 5000;
+    sync.receive({ url: URL_A, action: 'sync', position: 30, at: AT + 5000 });
+    expect(player.currentTime).toBe(30);
+    sync.dispose();
+  });
+
+  it('a paused player the user did not pause here still follows a "sync"', () => {
+    const sync = together('bob');
+    const player = new FakePlayer();
+    sync.register(URL_A, player);
+    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    now = AT + 500;
+    sync.receive({ url: URL_A, action: 'sync', position: 10, at: AT });
+    expect(player.currentTime).toBe(10.5);
+    expect(player.paused).toBe(true);
+    sync.dispose();
+  });
+
   it('a message for a url with no player is ignored; the last player registered wins and its removal leaves none', () => {
     const sync = together('bob');
     sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });

@@ -97,6 +97,8 @@ function nextDisplayFrame(run: () => void): void {
 
 export class MediaTogether {
   private readonly players = new Map<string, SyncedPlayer>();
+  /** Players the user paused here and nobody has started since. */
+  private readonly pausedHere = new WeakSet<SyncedPlayer>();
   private context: TogetherContext = { together: false, room: '', friend: '' };
   private applying = false;
   private loop: ChainedLoop | null = null;
@@ -150,12 +152,17 @@ export class MediaTogether {
     if (!this.context.together) return;
     const player = this.players.get(message.url);
     if (!player) return;
+    // A "sync" reaching a player the user paused here was sent before the friend saw that pause
+    // (the friend sends none while paused): following it would leave the two players stopped as
+    // far apart as the message took to arrive.
+    if (message.action === 'sync' && player.paused && this.pausedHere.has(player)) return;
     this.applying = true;
     const step = receiveStep(message, player.currentTime, this.now());
     try {
       if (step.seekTo !== null) player.currentTime = step.seekTo;
       if (step.pause) player.pause();
       if (step.play) {
+        this.pausedHere.delete(player);
         const started = player.play();
         if (started) started.catch(() => undefined); // a refused play is ignored
       }
@@ -188,6 +195,8 @@ export class MediaTogether {
     if (this.applying || !this.context.together) return;
     const { room, friend } = this.context;
     if (room === '' || friend === '') return;
+    if (action === 'pause') this.pausedHere.add(player);
+    else if (action === 'play') this.pausedHere.delete(player);
     this.deps.send(room, friend, { url, action, position: player.currentTime, at: this.now() });
   }
 
