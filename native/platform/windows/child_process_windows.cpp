@@ -9,33 +9,11 @@
 namespace brisel::platform {
 namespace {
 
-// One argument quoted by the rules the C runtime uses to split a command line.
+// One argument added to a command line, in quotes only where the C runtime's splitting needs them.
 void appendQuoted(std::wstring& line, const std::wstring& arg) {
   if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  for (std::size_t i = 0;; ++i) {
-    std::size_t backslashes = 0;
-    while (i < arg.size() && arg[i] == L'\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == arg.size()) {
-      line.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (arg[i] == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-      line += L'"';
-    } else {
-      line.append(backslashes, L'\\');
-      line += arg[i];
-    }
-  }
-  line += L'"';
+  const bool plain = !arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos;
+  line += plain ? arg : quotedCommandArgument(arg);
 }
 
 bool isBatchFile(const std::filesystem::path& program) {

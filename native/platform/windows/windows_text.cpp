@@ -24,4 +24,28 @@ std::string windowsErrorText(DWORD code) {
   return out;
 }
 
+std::wstring quotedCommandArgument(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  for (std::size_t i = 0;; ++i) {
+    std::size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    // Backslashes double only where a quote follows: the closing one, or an escaped one.
+    if (i == arg.size()) {
+      out.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (arg[i] == L'"') {
+      out.append(backslashes * 2 + 1, L'\\');
+      out += L'"';
+    } else {
+      out.append(backslashes, L'\\');
+      out += arg[i];
+    }
+  }
+  return out + L"\"";
+}
+
 }  // namespace brisel::platform

@@ -34,30 +34,6 @@ std::string startCommandLine(std::wstring line, DWORD flags) {
   return {};
 }
 
-// One argument quoted for the C runtime's splitting of a command line.
-std::wstring quotedArgument(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  for (std::size_t i = 0;; ++i) {
-    std::size_t backslashes = 0;
-    while (i < arg.size() && arg[i] == L'\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == arg.size()) {
-      out.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (arg[i] == L'"') {
-      out.append(backslashes * 2 + 1, L'\\');
-      out += L'"';
-    } else {
-      out.append(backslashes, L'\\');
-      out += arg[i];
-    }
-  }
-  return out + L"\"";
-}
-
 std::optional<fs::path> runningExecutable() {
   std::wstring buffer(32768, L'\0');
   DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -73,7 +49,7 @@ HandOver handOverUpdate(const VerifiedPackage& package, InstallContext& context)
     const std::string script =
         installerHandOverScript(context.processId, utf8Of(package.file), std::string(kInstallerArguments));
     std::wstring line = L"powershell.exe -NoProfile -WindowStyle Hidden -ExecutionPolicy Bypass -Command " +
-                        quotedArgument(platform::wideFromUtf8(script));
+                        platform::quotedCommandArgument(platform::wideFromUtf8(script));
     if (std::string error = startCommandLine(line, CREATE_NO_WINDOW); !error.empty()) return {{}, error, {}};
     return {"Updating Brisel to " + package.version + ". Brisel will close and reopen automatically.", {},
             std::chrono::milliseconds(1500)};
@@ -108,7 +84,7 @@ HandOver handOverUpdate(const VerifiedPackage& package, InstallContext& context)
     out.close();
     if (!out) return {{}, "Could not write " + utf8Of(script) + ".", {}};
   }
-  std::wstring line = L"cmd /C start \"Brisel Updater\" " + quotedArgument(script.native());
+  std::wstring line = L"cmd /C start \"Brisel Updater\" " + platform::quotedCommandArgument(script.native());
   if (std::string error = startCommandLine(line, 0); !error.empty()) return {{}, error, {}};
   return {"Updating Brisel to " + package.version + ". The app will restart.", {}, std::chrono::milliseconds(600)};
 }
