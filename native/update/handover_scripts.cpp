@@ -87,6 +87,8 @@ std::string linuxSwapScript(long pid, std::string_view staged, std::string_view 
   s += "incoming=\"$target.incoming\"\n";
   s += "previous=\"$target.previous\"\n";
   s += "restart_previous() { [ -e \"$previous\" ] && mv -f \"$previous\" \"$target\"; \"$target\"" + arguments + " & }\n";
+  // Before the rename the target is still the running version: it is started again as it is.
+  s += "give_up() { report \"$1; the previous version was started again.\"; \"$target\"" + arguments + " & exit 1; }\n";
   // The copy and the backup are made while the running version is still winding down, so only
   // the rename and the start are left once it has gone. The new file is written beside the
   // target: the rename into place is then atomic, and the target never names a half-copied
@@ -103,16 +105,10 @@ std::string linuxSwapScript(long pid, std::string_view staged, std::string_view 
   s += "  fi\n";
   s += "fi\n";
   s += waitForExit(pid);
-  s += "if [ -n \"$failed\" ]; then\n";
-  s += "  report \"$failed; the previous version was started again.\"\n";
-  s += "  \"$target\"" + arguments + " &\n";
-  s += "  exit 1\n";
-  s += "fi\n";
+  s += "[ -z \"$failed\" ] || give_up \"$failed\"\n";
   s += "if ! mv -f \"$incoming\" \"$target\"; then\n";
   s += "  rm -f \"$incoming\" \"$previous\"\n";
-  s += "  report \"the new version could not be moved to $target; the previous version was started again.\"\n";
-  s += "  \"$target\"" + arguments + " &\n";
-  s += "  exit 1\n";
+  s += "  give_up \"the new version could not be moved to $target\"\n";
   s += "fi\n";
   s += "\"$target\"" + arguments + " &\n";
   s += "started=$!\n";
