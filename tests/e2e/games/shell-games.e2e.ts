@@ -363,14 +363,15 @@ function recordProgress(friend: ShellFriend): Promise<unknown> {
 
 /** Waits for a download line of the 2 MiB package in `css` while its download is held halfway. */
 async function heldDownloadLine(friend: ShellFriend, css: string): Promise<string> {
-  const line = await until(`a download line in ${css} of ${friend.name}'s shell`, async () => {
+  // Held after 1 MiB of about 2 MiB; reports come about every 1%. The relay reaches the hold
+  // before a busy page has shown the reports of the bytes already through, so the line may
+  // still be catching up when first read.
+  const percentOf = (text: string) => Number(/\((\d+)%\)/.exec(text)![1]);
+  const line = await until(`a download line of at least 40% in ${css} of ${friend.name}'s shell`, async () => {
     const text = await friend.shell.textOf(css);
-    return /^Downloading \d\.\d of 2\.0 MB \(\d+%\)$/.test(text) ? text : undefined;
+    return /^Downloading \d\.\d of 2\.0 MB \(\d+%\)$/.test(text) && percentOf(text) >= 40 ? text : undefined;
   });
-  // Held after 1 MiB of about 2 MiB; reports come about every 1%.
-  const percent = Number(/\((\d+)%\)/.exec(line)![1]);
-  expect(percent).toBeGreaterThanOrEqual(40);
-  expect(percent).toBeLessThanOrEqual(50);
+  expect(percentOf(line)).toBeLessThanOrEqual(50);
   return line;
 }
 
