@@ -80,9 +80,8 @@ function pressNear(lines: readonly string[], x: number, y: number): string | nul
 const shellClick = (css: string) => shell.run(`document.querySelector(arguments[0]).click();`, [css]);
 const shellHas = (text: string) => shell.run<boolean>(`return document.body.innerText.includes(arguments[0]);`, [text]);
 
-/** Where a fraction of the picture is drawn inside the viewer's image (scaled to fit, ratio kept). */
-/** Where a fraction of the shown picture is on the page, once a picture is loaded (the relay swaps
- * pictures about twenty times a second, and one still loading has no size yet). */
+/** Where a fraction of the shown picture is on the page (scaled to fit, ratio kept), once a picture
+ * is loaded (the relay swaps pictures about twenty times a second, and one still loading has no size yet). */
 function pictureSpot(page: Page, fx: number, fy: number): Promise<{ x: number; y: number }> {
   return until('a loaded relayed picture', () => pictureSpotNow(page, fx, fy), 10_000);
 }

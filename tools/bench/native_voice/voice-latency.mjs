@@ -284,8 +284,7 @@ async function chromiumClick() {
 // Rounds of one click each way and one of the anchor, so a burst of load elsewhere on the machine
 // falls on all three alike; a fresh call of each every BENCH_CLICKS rounds. The last engine call
 // stays up for the CPU windows.
-const anchor = [], engineToChromium = [], pulseFloor = [], chromiumToEngine = [];
-const byCall = [];
+const byCall = [], pulseFloor = [];
 const median = (xs) => stats(xs.filter(Number.isFinite)).median;
 for (let call = 0; call < calls; call++) {
   if (call > 0) {
@@ -303,11 +302,9 @@ for (let call = 0; call < calls; call++) {
     pulseFloor.push(floor);
     mine.chromiumToEngine.push(await chromiumClick());
   }
-  anchor.push(...mine.anchor);
-  engineToChromium.push(...mine.engineToChromium);
-  chromiumToEngine.push(...mine.chromiumToEngine);
   byCall.push(mine);
 }
+const [anchor, engineToChromium, chromiumToEngine] = ['anchor', 'engineToChromium', 'chromiumToEngine'].map((key) => byCall.flatMap((c) => c[key]));
 mouth.stop();
 speaker.stop();
 
