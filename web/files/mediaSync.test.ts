@@ -148,6 +148,28 @@ describe('playing together', () => {
     sync.dispose();
   });
 
+  it.each([
+    { case: 'a play from alice', startAgain: (sync: MediaTogether, _player: FakePlayer) => sync.receive({ url: URL_A, action: 'play', position: 20, at: AT }) },
+    { case: 'a play here', startAgain: (_sync: MediaTogether, player: FakePlayer) => void player.play() },
+  ])('after $case, a pause from alice no longer keeps her syncs away', ({ startAgain }) => {
+    const sync = together('bob');
+    const player = new FakePlayer();
+    sync.register(URL_A, player);
+    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    player.paused = false;
+    player.currentTimeValue = 20;
+    player.pause();
+    startAgain(sync, player);
+    frames.splice(0).forEach((run) => run());
+    sync.receive({ url: URL_A, action: 'pause', position: 21, at: AT });
+    frames.splice(0).forEach((run) => run());
+    now = AT + 500;
+    sync.receive({ url: URL_A, action: 'sync', position: 25, at: AT });
+    expect(player.paused).toBe(true);
+    expect(player.currentTime).toBe(25.5);
+    sync.dispose();
+  });
+
   it('a paused player the user did not pause here still follows a "sync"', () => {
     const sync = together('bob');
     const player = new FakePlayer();
