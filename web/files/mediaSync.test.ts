@@ -81,6 +81,15 @@ describe('playing together', () => {
     });
   }
 
+  /** Bob's side of a conversation with alice, listening together, with one player for URL_A. */
+  function bobListeningWithAlice() {
+    const sync = together('bob');
+    const player = new FakePlayer();
+    sync.register(URL_A, player);
+    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    return { sync, player };
+  }
+
   it('local play, pause and seek are sent only when together, with a room and a friend', () => {
     const sync = together('alice');
     const player = new FakePlayer();
@@ -109,10 +118,7 @@ describe('playing together', () => {
   });
 
   it('a received play is applied without being sent back, until the next frame', () => {
-    const sync = together('bob');
-    const player = new FakePlayer();
-    sync.register(URL_A, player);
-    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    const { sync, player } = bobListeningWithAlice();
     now = AT + 2000;
     sync.receive({ url: URL_A, action: 'play', position: 10, at: AT });
     expect(player.currentTime).toBe(12);
@@ -127,10 +133,7 @@ describe('playing together', () => {
   });
 
   it('a "sync" that crossed a pause made here leaves the paused player where the user stopped it', () => {
-    const sync = together('bob');
-    const player = new FakePlayer();
-    sync.register(URL_A, player);
-    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    const { sync, player } = bobListeningWithAlice();
     // Alice's sync of 19.5 s leaves before she hears of bob's pause at 20 s and arrives 1.5 s later.
     player.paused = false;
     player.currentTimeValue = 20;
@@ -152,10 +155,7 @@ describe('playing together', () => {
     { case: 'a play from alice', startAgain: (sync: MediaTogether, _player: FakePlayer) => sync.receive({ url: URL_A, action: 'play', position: 20, at: AT }) },
     { case: 'a play here', startAgain: (_sync: MediaTogether, player: FakePlayer) => void player.play() },
   ])('after $case, a pause from alice no longer keeps her syncs away', ({ startAgain }) => {
-    const sync = together('bob');
-    const player = new FakePlayer();
-    sync.register(URL_A, player);
-    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    const { sync, player } = bobListeningWithAlice();
     player.paused = false;
     player.currentTimeValue = 20;
     player.pause();
@@ -171,10 +171,7 @@ describe('playing together', () => {
   });
 
   it('a paused player the user did not pause here still follows a "sync"', () => {
-    const sync = together('bob');
-    const player = new FakePlayer();
-    sync.register(URL_A, player);
-    sync.setContext({ together: true, room: 'dm-alice-bob', friend: 'alice' });
+    const { sync, player } = bobListeningWithAlice();
     now = AT + 500;
     sync.receive({ url: URL_A, action: 'sync', position: 10, at: AT });
     expect(player.currentTime).toBe(10.5);
