@@ -399,8 +399,12 @@ void Call::setMuted(bool muted) {
 
 GstElement* Call::makeMicrophone(const VoicePrefs& prefs) const {
   std::optional<std::string> mic = findAudioDevice(DeviceKind::Microphone, prefs.micDeviceId, prefs.micDeviceLabel);
+  // The microphone is read in 20 ms pieces: each piece wakes the audio server's client thread,
+  // the source's reading thread and this branch's thread, and on this kind of machine the
+  // waking costs more than the audio work. 10 ms pieces took a fifth more of a core for 8 ms
+  // less delay; a 20 ms Opus frame would add its wait on top, so the encoder keeps 10 ms.
   std::string description =
-      "pulsesrc name=mic buffer-time=40000 latency-time=10000" + (mic ? " device=" + gstQuoted(*mic) : std::string()) +
+      "pulsesrc name=mic buffer-time=40000 latency-time=20000" + (mic ? " device=" + gstQuoted(*mic) : std::string()) +
       " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
       " ! webrtcdsp name=dsp probe=" + probe_ + " delay-agnostic=true";
   GError* error = nullptr;
