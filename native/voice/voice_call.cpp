@@ -205,9 +205,9 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       // negotiated and connected, which would stop the meter meanwhile: the gate drops the
       // packets until the connection is up, passing on only the caps the offer is made from.
       // Complexity 5 costs a quarter of Opus's default 10 here (0.5 % of a core instead of 1.9)
-      // and still encodes speech well.
+      // and still encodes speech well. Frames of 20 ms match the microphone's pieces.
       "volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
-      " ! audioconvert ! opusenc bitrate=32000 frame-size=10 complexity=5 ! rtpopuspay pt=111"
+      " ! audioconvert ! opusenc bitrate=32000 frame-size=20 complexity=5 ! rtpopuspay pt=111"
       " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2"
       " ! valve name=gate drop=true drop-mode=forward-sticky-events ! webrtc. "
       // The speaker plays the friend's audio as it arrives (no clock, no mixer waiting on a
@@ -399,10 +399,11 @@ void Call::setMuted(bool muted) {
 
 GstElement* Call::makeMicrophone(const VoicePrefs& prefs) const {
   std::optional<std::string> mic = findAudioDevice(DeviceKind::Microphone, prefs.micDeviceId, prefs.micDeviceLabel);
-  // The microphone is read in 20 ms pieces: each piece wakes the audio server's client thread,
-  // the source's reading thread and this branch's thread, and on this kind of machine the
-  // waking costs more than the audio work. 10 ms pieces took a fifth more of a core for 8 ms
-  // less delay; a 20 ms Opus frame would add its wait on top, so the encoder keeps 10 ms.
+  // The microphone is read in 20 ms pieces, one Opus frame each: every piece wakes the audio
+  // server's client thread, the source's reading thread and this branch's thread, and on this
+  // kind of machine the waking costs more than the audio work (10 ms pieces took a quarter more
+  // of a core). A piece leaves as one packet at once, so the friend's jitter buffer sees them
+  // evenly spaced, as a browser sends them.
   std::string description =
       "pulsesrc name=mic buffer-time=40000 latency-time=20000" + (mic ? " device=" + gstQuoted(*mic) : std::string()) +
       " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
