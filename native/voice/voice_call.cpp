@@ -214,10 +214,12 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       // silent input): its echo probe exists from the start, so the microphone's processing
       // finds it, and the sink starts without data (async=false). An unsynced output never drops
       // audio by itself, so whatever piles up after a stall would stay as added delay for the
-      // rest of the call: the leaky queue keeps at most 40 ms waiting for the speaker.
+      // rest of the call: the leaky queue keeps at most 40 ms waiting for the speaker. The audio
+      // server asks for the speaker's audio in 20 ms pieces, as the friend's packets come: 10 ms
+      // pieces woke its client thread and the queue's twice as often for 10 ms less delay.
       "funnel name=mix ! queue name=toSpeaker leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=40000000"
       " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe_ +
-      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=10000 sync=false async=false" +
+      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=20000 sync=false async=false" +
       (speaker ? " device=" + gstQuoted(*speaker) : std::string());
   GError* error = nullptr;
   pipeline_ = gst_parse_launch(description.c_str(), &error);
