@@ -24,6 +24,14 @@ constexpr GstClockTime kStateLimit = 5 * GST_SECOND;
 // How long the STUN servers of the setting get to answer before the call picks one.
 constexpr std::chrono::milliseconds kStunWait{400};
 
+// The microphone and the speaker move audio in pieces of this length, and each piece the
+// microphone gives is one Opus frame. Every piece wakes the audio server's client thread and a
+// streaming thread or two, and on this kind of machine the waking costs more than the audio work
+// (10 ms pieces took a quarter more of a core). One packet a piece leaves evenly spaced, as a
+// browser sends them; two frames to a piece would leave in pairs, which the friend's jitter
+// buffer reads as jitter and answers with more delay.
+constexpr int kPieceMs = 20;
+
 std::atomic<unsigned> callNumber{0};
 
 // The call's streaming threads ask for the priority browsers give their audio threads: on a
@@ -201,25 +209,23 @@ Call::Call(EventSink events, const VoicePrefs& prefs, bool muted, const std::vec
       "webrtcbin name=webrtc bundle-policy=max-bundle latency=60 "
       // The microphone branch (device and processing) is a bin of its own, linked to "mute".
       // The microphone's own thread carries its audio all the way out (a queue here would be
-      // one more thread waking 100 times a second). webrtcbin holds its input until the call is
+      // one more thread waking for every packet). webrtcbin holds its input until the call is
       // negotiated and connected, which would stop the meter meanwhile: the gate drops the
       // packets until the connection is up, passing on only the caps the offer is made from.
       // Complexity 5 costs a quarter of Opus's default 10 here (0.5 % of a core instead of 1.9)
-      // and still encodes speech well. Frames of 20 ms match the microphone's pieces.
+      // and still encodes speech well.
       "volume name=mute ! level name=miclevel interval=100000000 post-messages=true"
-      " ! audioconvert ! opusenc bitrate=32000 frame-size=20 complexity=5 ! rtpopuspay pt=111"
+      " ! audioconvert ! opusenc bitrate=32000 frame-size=" + std::to_string(kPieceMs) + " complexity=5 ! rtpopuspay pt=111"
       " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2"
       " ! valve name=gate drop=true drop-mode=forward-sticky-events ! webrtc. "
       // The speaker plays the friend's audio as it arrives (no clock, no mixer waiting on a
       // silent input): its echo probe exists from the start, so the microphone's processing
       // finds it, and the sink starts without data (async=false). An unsynced output never drops
       // audio by itself, so whatever piles up after a stall would stay as added delay for the
-      // rest of the call: the leaky queue keeps at most 40 ms waiting for the speaker. The audio
-      // server asks for the speaker's audio in 20 ms pieces, as the friend's packets come: 10 ms
-      // pieces woke its client thread and the queue's twice as often for 10 ms less delay.
+      // rest of the call: the leaky queue keeps at most 40 ms waiting for the speaker.
       "funnel name=mix ! queue name=toSpeaker leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=40000000"
       " ! level name=inlevel interval=100000000 post-messages=true ! webrtcechoprobe name=" + probe_ +
-      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=20000 sync=false async=false" +
+      " ! audioconvert ! audioresample ! pulsesink name=speaker buffer-time=40000 latency-time=" + std::to_string(kPieceMs * 1000) + " sync=false async=false" +
       (speaker ? " device=" + gstQuoted(*speaker) : std::string());
   GError* error = nullptr;
   pipeline_ = gst_parse_launch(description.c_str(), &error);
@@ -401,13 +407,8 @@ void Call::setMuted(bool muted) {
 
 GstElement* Call::makeMicrophone(const VoicePrefs& prefs) const {
   std::optional<std::string> mic = findAudioDevice(DeviceKind::Microphone, prefs.micDeviceId, prefs.micDeviceLabel);
-  // The microphone is read in 20 ms pieces, one Opus frame each: every piece wakes the audio
-  // server's client thread, the source's reading thread and this branch's thread, and on this
-  // kind of machine the waking costs more than the audio work (10 ms pieces took a quarter more
-  // of a core). A piece leaves as one packet at once, so the friend's jitter buffer sees them
-  // evenly spaced, as a browser sends them.
   std::string description =
-      "pulsesrc name=mic buffer-time=40000 latency-time=20000" + (mic ? " device=" + gstQuoted(*mic) : std::string()) +
+      "pulsesrc name=mic buffer-time=40000 latency-time=" + std::to_string(kPieceMs * 1000) + (mic ? " device=" + gstQuoted(*mic) : std::string()) +
       " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1"
       " ! webrtcdsp name=dsp probe=" + probe_ + " delay-agnostic=true";
   GError* error = nullptr;
