@@ -192,6 +192,9 @@ test('the presenter gives control; with the fast lane blocked the events come th
   await expect(overlay).toBeVisible(SLOW);
   await overlay.getByRole('button', { name: 'Accept' }).click();
   await expect(controlActive()).toBeVisible(SLOW);
+  // The shared side injects once the accept has reached it; input sent before then waits in the
+  // mailbox only as long as the server keeps events.
+  await until('control active on the shared side', () => shellHas('End control'), 15_000);
 
   // Injecting starts again from cursor 0, so what the mailbox may still keep of the first session
   // (the server keeps events 3 s) arrives first; the new click is the one three quarters across.

@@ -55,6 +55,12 @@ export class FakeControlNet implements ControlNet {
   /** Answers of the next reads, in order; afterwards an empty mailbox at the cursor. */
   readAnswers: Array<ControlRead | null> = [];
   injectFailure: unknown = null;
+  /** While set, posts wait until `answerHeldPost` gives their outcome (a slow server). */
+  holdPosts = false;
+  private readonly heldPosts: Array<(ok: boolean) => void> = [];
+  /** While set, reads wait until `answerHeldRead` gives their answer (a slow server). */
+  holdReads = false;
+  private readonly heldReads: Array<(answer: ControlRead | null) => void> = [];
 
   constructor(private readonly clock: () => number = () => Date.now()) {}
 
@@ -70,13 +76,29 @@ export class FakeControlNet implements ControlNet {
 
   post(room: string, target: string, me: string, events: readonly ControlEvent[]): Promise<boolean> {
     this.posts.push({ room, target, me, events: [...events] });
+    if (this.holdPosts) return new Promise((resolve) => this.heldPosts.push(resolve));
     return Promise.resolve(this.postOk);
   }
 
   read(room: string, target: string, after: number): Promise<ControlRead | null> {
     this.reads.push({ room, target, after });
+    if (this.holdReads) return new Promise((resolve) => this.heldReads.push(resolve));
     const answer = this.readAnswers.length > 0 ? this.readAnswers.shift()! : { lastId: after, events: [] };
     return Promise.resolve(answer);
+  }
+
+  /** The oldest held post gets its outcome. */
+  answerHeldPost(ok = true): void {
+    const resolve = this.heldPosts.shift();
+    if (!resolve) throw new Error('no post is waiting');
+    resolve(ok);
+  }
+
+  /** The oldest held read gets its answer. */
+  answerHeldRead(answer: ControlRead | null): void {
+    const resolve = this.heldReads.shift();
+    if (!resolve) throw new Error('no read is waiting');
+    resolve(answer);
   }
 
   inject(events: readonly RelayedEvent[]): Promise<unknown> {

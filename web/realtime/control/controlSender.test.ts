@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ControlEvent } from './controlEvents';
 import { FakeControlNet } from './controlFakes';
-import { ControlSender } from './controlSender';
+import { ControlSender, POST_WAIT_MS } from './controlSender';
 
 const ROOM = 'dm-ann-bob';
 
@@ -92,6 +92,78 @@ describe('send lane over the fallback (fast lane not open)', () => {
     sender.send(key('KeyB', 'down'), true);
     await vi.advanceTimersByTimeAsync(0);
     expect(warnings).toHaveLength(2);
+  });
+});
+
+describe('one post at a time, so the server relays in the order the events happened', () => {
+  it('a key release waits for the answer to its press; what queued meanwhile goes together when it comes', async () => {
+    const { net, sender } = kit();
+    net.holdPosts = true;
+    sender.send(key('KeyZ', 'down'), true);
+    sender.send(key('KeyZ', 'up'), true);
+    sender.move(0.5, 0.5);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(net.posts.map((p) => p.events)).toEqual([[key('KeyZ', 'down')]]);
+    net.answerHeldPost();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(net.posts.map((p) => p.events)).toEqual([[key('KeyZ', 'down')], [key('KeyZ', 'up'), { kind: 'move', x: 0.5, y: 0.5 }]]);
+  });
+
+  it('a failed post releases the queue at once as well', async () => {
+    const { net, sender, warnings } = kit();
+    net.holdPosts = true;
+    sender.send(key('KeyZ', 'down'), true);
+    sender.send(key('KeyZ', 'up'), true);
+    net.answerHeldPost(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(net.posts).toHaveLength(2);
+    expect(warnings).toEqual(['Remote control input is not reaching the shared computer.']);
+  });
+
+  it(`a post with no answer holds the next batch back ${POST_WAIT_MS} ms at most; its late answer changes nothing`, async () => {
+    const { net, sender } = kit();
+    net.holdPosts = true;
+    sender.send(key('KeyZ', 'down'), true);
+    sender.send(key('KeyZ', 'up'), true);
+    await vi.advanceTimersByTimeAsync(POST_WAIT_MS - 1);
+    expect(net.posts).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(net.posts).toHaveLength(2);
+    sender.send(key('KeyX', 'down'), true);
+    net.answerHeldPost();
+    await vi.advanceTimersByTimeAsync(0);
+    // The first post's late answer does not stand for the second one.
+    expect(net.posts).toHaveLength(2);
+    net.answerHeldPost();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(net.posts.map((p) => p.events)).toEqual([[key('KeyZ', 'down')], [key('KeyZ', 'up')], [key('KeyX', 'down')]]);
+  });
+
+  it('a fast lane that opens while a post is on its way does not overtake it', async () => {
+    const { net, sender } = kit();
+    net.holdPosts = true;
+    sender.send(key('KeyZ', 'down'), true);
+    net.lastSocket!.open();
+    sender.send(key('KeyZ', 'up'), true);
+    expect(net.lastSocket!.sent).toEqual([]);
+    net.answerHeldPost();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(net.lastSocket!.sent).toEqual([{ events: [key('KeyZ', 'up')] }]);
+    // Then one frame per event again, at once.
+    sender.send(key('KeyX', 'down'), true);
+    expect(net.lastSocket!.sent).toHaveLength(2);
+    expect(net.posts).toHaveLength(1);
+  });
+
+  it('stopping forgets the post on its way: a new capture sends at once', async () => {
+    const { net, sender } = kit();
+    net.holdPosts = true;
+    sender.send(key('KeyZ', 'down'), true);
+    sender.stop();
+    sender.start(ROOM, 'ann');
+    sender.arm();
+    sender.send(key('KeyX', 'down'), true);
+    expect(net.posts).toHaveLength(2);
   });
 });
 

@@ -1,6 +1,9 @@
 // The watching side's send lane: arming, the move throttle, the queue with its collapsing runs
 // of moves, the 4 ms flush timer and 64-event batches, the fast-lane socket with its reconnect
 // delays, and the fallback POSTs. It exists while the local side captures input.
+// One POST at a time: two in flight can reach the server in either order, and a key's release
+// relayed ahead of its press leaves the key held down on the shared computer. What is queued
+// meanwhile goes when the answer comes, or after POST_WAIT_MS if none has come by then.
 import type { ControlEvent } from './controlEvents';
 import { type ControlNet, type ControlSocket, reconnectDelay, SOCKET_OPEN } from './controlNet';
 import { CONTROL_TEXTS } from './controlTexts';
@@ -8,6 +11,7 @@ import { CONTROL_TEXTS } from './controlTexts';
 export const MOVE_INTERVAL_MS = 4;
 export const FLUSH_DELAY_MS = 4;
 export const BATCH_LIMIT = 64;
+export const POST_WAIT_MS = 1000;
 
 export interface ControlSenderOptions {
   readonly net: ControlNet;
@@ -30,6 +34,9 @@ export class ControlSender {
   private lastMoveAt = Number.NEGATIVE_INFINITY;
   private warned = false;
   private socket: ControlSocket | null = null;
+  /** The POST whose answer the next batch waits for; cleared by its answer or POST_WAIT_MS. */
+  private inFlight: object | null = null;
+  private postWaitTimer: ReturnType<typeof setTimeout> | undefined;
   private closes = 0;
   private readonly now: () => number;
 
@@ -65,6 +72,9 @@ export class ControlSender {
     this.target = null;
     clearTimeout(this.reopenTimer);
     this.reopenTimer = undefined;
+    clearTimeout(this.postWaitTimer);
+    this.postWaitTimer = undefined;
+    this.inFlight = null;
     const socket = this.socket;
     this.socket = null;
     if (socket) {
@@ -100,7 +110,7 @@ export class ControlSender {
   send(event: ControlEvent, urgent: boolean): void {
     const target = this.target;
     if (!target || !this.armedFlag) return;
-    if (this.fastLaneOpen() && this.queue.length === 0 && this.timer === undefined) {
+    if (this.fastLaneOpen() && this.queue.length === 0 && this.timer === undefined && this.inFlight === null) {
       this.sendFrame([event]);
       return;
     }
@@ -120,16 +130,33 @@ export class ControlSender {
     clearTimeout(this.timer);
     this.timer = undefined;
     const target = this.target;
+    // Flushed again when the POST on its way is answered: nothing may overtake it.
+    if (!target || this.queue.length === 0 || this.inFlight !== null) return;
     const batch = this.queue.splice(0, BATCH_LIMIT);
-    if (batch.length === 0 || !target) return;
     // What did not fit goes with the next flush.
     if (this.queue.length > 0) this.timer = setTimeout(() => this.flush(), FLUSH_DELAY_MS);
     if (this.fastLaneOpen()) {
       this.sendFrame(batch);
       return;
     }
+    this.post(target, batch);
+  }
+
+  private post(target: Target, batch: readonly ControlEvent[]): void {
+    const post = {};
+    this.inFlight = post;
+    const done = () => {
+      if (this.inFlight !== post) return;
+      this.inFlight = null;
+      clearTimeout(this.postWaitTimer);
+      this.postWaitTimer = undefined;
+      // A pending flush timer sends the rest on its own time.
+      if (this.timer === undefined) this.flush();
+    };
+    this.postWaitTimer = setTimeout(done, POST_WAIT_MS);
     void this.options.net.post(target.room, target.presenter, this.options.me, batch).then((ok) => {
       if (!ok) this.warnOnce(CONTROL_TEXTS.notReaching);
+      done();
     });
   }
 
