@@ -146,6 +146,85 @@ describe('receive lanes', () => {
   });
 });
 
+describe('each relayed event is injected once', () => {
+  const press = { ...keyDown, code: 'KeyZ', key: 'z', id: 5, from: 'bob' };
+  const release = { ...press, state: 'up', id: 6 };
+  const ids = (net: FakeControlNet) => net.injected.flat().map((event) => event.id);
+
+  // A poll sent while the socket was still opening comes back after the socket's frames.
+  it.each([
+    { arrival: 'the poll brings both events the socket brought', polled: [press, release] },
+    { arrival: 'the poll brings the first of them', polled: [press] },
+    { arrival: 'the poll brings one seen and one not yet seen', polled: [press, release], frames: [[press]] },
+  ])('$arrival', async ({ polled, frames = [[press], [release]] }) => {
+    const { net, receiver } = receiverKit();
+    net.holdReads = true;
+    receiver.start(ROOM);
+    expect(net.reads).toEqual([{ room: ROOM, target: 'ann', after: 0 }]);
+    net.lastSocket!.open();
+    for (const events of frames) net.lastSocket!.frame({ events });
+    net.answerHeldRead({ lastId: polled[polled.length - 1]!.id, events: polled });
+    await vi.advanceTimersByTimeAsync(0);
+    const expected = [...new Set([...frames.flat(), ...polled].map((event) => event.id))].sort();
+    expect(ids(net)).toEqual(expected);
+  });
+
+  it('frames that come out of id order are all injected, and a repeat of any of them is not', async () => {
+    const { net, receiver } = receiverKit();
+    receiver.start(ROOM);
+    net.lastSocket!.open();
+    net.lastSocket!.frame({ events: [{ ...release, id: 7 }] });
+    net.lastSocket!.frame({ events: [press, release] });
+    net.lastSocket!.frame({ events: [release, { ...release, id: 7 }, { ...press, id: 8 }] });
+    expect(ids(net)).toEqual([7, 5, 6, 8]);
+    expect(receiver.cursor).toBe(8);
+  });
+
+  it('when the socket opens, one read catches up with what was posted before the server listened on it', async () => {
+    const { net, receiver } = receiverKit();
+    receiver.start(ROOM);
+    await vi.advanceTimersByTimeAsync(0);
+    net.lastSocket!.open();
+    net.readAnswers = [{ lastId: 6, events: [press, release] }];
+    await vi.advanceTimersByTimeAsync(12);
+    expect(net.reads.map((read) => read.after)).toEqual([0, 0]);
+    expect(ids(net)).toEqual([5, 6]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(net.reads).toHaveLength(2);
+    // The socket brings nothing twice either.
+    net.lastSocket!.frame({ events: [release, { ...release, id: 7 }] });
+    expect(ids(net)).toEqual([5, 6, 7]);
+  });
+
+  it('after a server restart (last_id below the cursor) the ids beginning at 1 again are injected', async () => {
+    const { net, receiver } = receiverKit();
+    receiver.start(ROOM);
+    net.lastSocket!.open();
+    net.lastSocket!.frame({ events: [{ ...press, id: 1 }, { ...release, id: 2 }, { ...press, id: 9 }] });
+    net.lastSocket!.drop();
+    net.readAnswers = [
+      { lastId: 2, events: [] },
+      { lastId: 2, events: [{ ...release, id: 1 }, { ...press, id: 2 }] },
+    ];
+    await vi.advanceTimersByTimeAsync(30);
+    expect(net.reads.map((read) => read.after)).toEqual([0, 9, 0]);
+    expect(ids(net)).toEqual([1, 2, 9, 1, 2]);
+    expect(receiver.cursor).toBe(2);
+  });
+
+  it('a read sent before frames raised the cursor is not taken for a restart', async () => {
+    const { net, receiver } = receiverKit();
+    net.holdReads = true;
+    receiver.start(ROOM);
+    net.lastSocket!.open();
+    net.lastSocket!.frame({ events: [press, release] });
+    net.answerHeldRead({ lastId: 5, events: [press] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(receiver.cursor).toBe(6);
+    expect(ids(net)).toEqual([5, 6]);
+  });
+});
+
 /** A screen share reduced to its state, so every way of ending can be driven directly. */
 function stateShare(state: Partial<ScreenState>) {
   const listeners = new Set<() => void>();

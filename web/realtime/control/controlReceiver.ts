@@ -1,10 +1,13 @@
 // The sharing side's receive lanes: the fast-lane socket (batches handed on as they arrive) and
 // the polling loop beside it (every 12 ms while the socket is down, a 250 ms re-check while it
 // is up). They exist while the local side injects input; stopping releases whatever is held.
+// Each relayed event is injected once, whichever lane brings it first: a key pressed twice on
+// the shared computer is a different input, not a harmless repeat.
 import { foreignEvents, highestId, NATIVE_BATCH_LIMIT, type RelayedEvent } from './controlEvents';
 import { type ControlNet, type ControlSocket, reconnectDelay } from './controlNet';
 import { CONTROL_TEXTS } from './controlTexts';
 import { HeldInputs } from './heldInputs';
+import { SeenEventIds } from './seenEventIds';
 
 export const POLL_GAP_MS = 12;
 export const SOCKET_RECHECK_MS = 250;
@@ -26,6 +29,12 @@ export class ControlReceiver {
   private warned = false;
   private socket: ControlSocket | null = null;
   private socketOpen = false;
+  /**
+   * One read is still due although the socket is open: what was posted between the last poll and
+   * the server adding the new socket to the mailbox reaches it by no frame.
+   */
+  private catchUp = false;
+  private readonly seen = new SeenEventIds();
   private closes = 0;
   private reopenTimer: ReturnType<typeof setTimeout> | undefined;
   private pollTimer: ReturnType<typeof setTimeout> | undefined;
@@ -53,6 +62,8 @@ export class ControlReceiver {
     this.stop();
     this.room = room;
     this.cursorValue = 0;
+    this.seen.clear();
+    this.catchUp = false;
     this.warned = false;
     this.closes = 0;
     this.openSocket();
@@ -99,6 +110,7 @@ export class ControlReceiver {
       if (this.socket !== socket) return;
       this.closes = 0;
       this.socketOpen = true;
+      this.catchUp = true;
     };
     socket.onmessage = (event) => {
       if (this.socket === socket) this.onFrame(event.data);
@@ -130,7 +142,7 @@ export class ControlReceiver {
     } catch {
       return;
     }
-    const events = foreignEvents((frame as { events?: unknown } | null)?.events, this.options.me);
+    const events = this.unseen(foreignEvents((frame as { events?: unknown } | null)?.events, this.options.me));
     this.cursorValue = highestId(events, this.cursorValue);
     // Not awaited: the native command takes overlapping batches one after the other.
     if (events.length > 0) void this.inject(events);
@@ -139,17 +151,32 @@ export class ControlReceiver {
   private async poll(run: number): Promise<void> {
     const room = this.room;
     if (run !== this.run || room === null) return;
-    if (this.socketOpen) {
+    if (this.socketOpen && !this.catchUp) {
       this.pollTimer = setTimeout(() => void this.poll(run), SOCKET_RECHECK_MS);
       return;
     }
-    const answer = await this.options.net.read(room, this.options.me, this.cursorValue);
+    this.catchUp = false;
+    const after = this.cursorValue;
+    const answer = await this.options.net.read(room, this.options.me, after);
     if (run !== this.run) return;
-    if (answer && answer.lastId > this.cursorValue) this.cursorValue = answer.lastId;
-    const events = foreignEvents(answer?.events, this.options.me);
-    if (events.length > 0) await this.inject(events);
+    if (answer && answer.lastId < after) {
+      // The server's mailbox started again (a restart): its ids begin at 1 again.
+      this.cursorValue = 0;
+      this.seen.clear();
+      this.catchUp = true;
+    } else {
+      if (answer && answer.lastId > this.cursorValue) this.cursorValue = answer.lastId;
+      // Frames that came while the read was on its way may already have brought some of these.
+      const events = this.unseen(foreignEvents(answer?.events, this.options.me));
+      if (events.length > 0) await this.inject(events);
+    }
     if (run !== this.run) return;
     this.pollTimer = setTimeout(() => void this.poll(run), POLL_GAP_MS);
+  }
+
+  /** The events not handed on before; one without an id cannot be recognised and goes on. */
+  private unseen(events: readonly RelayedEvent[]): RelayedEvent[] {
+    return events.filter(({ id }) => typeof id !== 'number' || !Number.isFinite(id) || this.seen.admit(id));
   }
 
   /** Tracks what will be held, then hands the batch on in pieces the command injects whole. */
