@@ -5,6 +5,7 @@
 // and reach the server in either order, and the mailbox's order is the order the friend acts in
 // (a control end before the screen end, an offer before its candidates).
 import { currentServerBase, serverRequest } from '../../server/serverClient';
+import { OrderedPosts, POST_ORDER_WAIT_MS } from '../../server/orderedPosts';
 import type { SignalMessage } from '../types';
 import { emptyAnswer, parseMailboxAnswer, type MailboxAnswer } from './storedSignals';
 
@@ -17,9 +18,6 @@ export interface SignalTransport {
 
 type Request = (address: string, init?: RequestInit) => Promise<Response>;
 
-/** A post that has not finished by then no longer holds back the next one to its mailbox. */
-export const POST_ORDER_WAIT_MS = 3_000;
-
 function mailboxPath(room: string, user: string): string {
   return `/signal/${encodeURIComponent(room)}/${encodeURIComponent(user)}`;
 }
@@ -30,35 +28,17 @@ export function serverSignalTransport(
   base: () => string = currentServerBase,
   orderWaitMs: number = POST_ORDER_WAIT_MS,
 ): SignalTransport {
-  // The last post to each mailbox, settled (never rejected) once it is done or waited for long enough.
-  const lastPosts = new Map<string, Promise<void>>();
-  const post = (path: string, body: string): Promise<void> => {
-    let sent: Promise<Response>;
-    try {
-      sent = request(base() + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
-    } catch {
-      return Promise.resolve();
-    }
-    const done = sent.then(
-      (response) => void response.body?.cancel().catch(() => undefined),
-      () => undefined,
-    );
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const waited = new Promise<void>((resolve) => {
-      timer = setTimeout(resolve, orderWaitMs);
-    });
-    return Promise.race([done, waited]).finally(() => clearTimeout(timer));
-  };
+  const posts = new OrderedPosts(orderWaitMs);
   return {
     send(room, recipient, from, payload) {
       const path = mailboxPath(room, recipient);
       const body = JSON.stringify({ from, payload });
-      const before = lastPosts.get(path);
-      const mine = before ? before.then(() => post(path, body)) : post(path, body);
-      lastPosts.set(path, mine);
-      void mine.then(() => {
-        if (lastPosts.get(path) === mine) lastPosts.delete(path);
-      });
+      void posts
+        .run(path, () => request(base() + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body }))
+        .then(
+          (response) => void response.body?.cancel().catch(() => undefined),
+          () => undefined,
+        );
     },
     async read(room, me, after) {
       try {
