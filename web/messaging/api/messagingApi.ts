@@ -1,3 +1,4 @@
+import { OrderedPosts, POST_ORDER_WAIT_MS } from '../../server/orderedPosts';
 import { currentServerBase } from '../../server/serverClient';
 import { pageReadText, pageRequest } from './pageReads';
 import {
@@ -45,8 +46,14 @@ export class MessagingApi {
   // so an unchanged 500-message conversation is neither parsed nor compared again, and the
   // shared cache keeps its reference (React then skips the re-render).
   private readonly lastReads = new Map<string, { readonly body: string; readonly value: unknown }>();
+  private readonly messagePosts: OrderedPosts;
 
-  constructor(private readonly transport: Transport = pageTransport) {}
+  constructor(
+    private readonly transport: Transport = pageTransport,
+    messageOrderWaitMs: number = POST_ORDER_WAIT_MS,
+  ) {
+    this.messagePosts = new OrderedPosts(messageOrderWaitMs);
+  }
 
   private async read<T>(path: string, parse: (body: unknown) => T): Promise<T> {
     const address = this.transport.base() + path;
@@ -122,8 +129,9 @@ export class MessagingApi {
     return this.read(`/chat/${room}?after=0`, parseConversation);
   }
 
+  /** Messages to one conversation leave one after another, so they are stored in the order sent. */
   async send(room: string, name: string, text: string): Promise<void> {
-    await this.post(`/chat/${room}`, { name, text });
+    await this.messagePosts.run(room, () => this.post(`/chat/${room}`, { name, text }));
   }
 
   async presence(room: string, me: string): Promise<ChatPresence> {
