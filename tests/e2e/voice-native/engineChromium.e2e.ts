@@ -117,18 +117,20 @@ async function exchangeCandidates(session: EngineSession, tab: Page): Promise<st
   }
 }
 
-function inboundAudio(tab: Page): Promise<{ bytes: number; level: number }> {
+function inboundAudio(tab: Page): Promise<{ bytes: number; packets: number; level: number }> {
   return tab.evaluate(async () => {
     const stats = await (window as unknown as { pc: RTCPeerConnection }).pc.getStats();
     let bytes = 0;
+    let packets = 0;
     let level = 0;
     stats.forEach((s) => {
       if (s.type === 'inbound-rtp' && s.kind === 'audio') {
         bytes += s.bytesReceived as number;
+        packets += s.packetsReceived as number;
         level = Math.max(level, (s.audioLevel as number | undefined) ?? 0);
       }
     });
-    return { bytes, level };
+    return { bytes, packets, level };
   });
 }
 
@@ -280,8 +282,10 @@ test('settings changed during a call reach the running call: a new microphone is
     }
     expect(await connectionState(tab)).toBe('connected');
     expect(session.named('voice://state').map((s) => s.state)).not.toContain('failed');
-    const bytes = (await inboundAudio(tab)).bytes;
-    await expect.poll(async () => (await inboundAudio(tab)).bytes, { timeout: 10_000 }).toBeGreaterThan(bytes + 1000);
+    // Still carrying audio, counted in packets: a silent microphone's 20 ms Opus frames are a few
+    // bytes each, so 1000 bytes can take ten seconds to come, while 50 packets a second always do.
+    const packets = (await inboundAudio(tab)).packets;
+    await expect.poll(async () => (await inboundAudio(tab)).packets, { timeout: 10_000 }).toBeGreaterThan(packets + 100);
     await session.invoke('voice_hangup');
     await tab.context().close();
   } finally {
