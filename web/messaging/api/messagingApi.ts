@@ -1,4 +1,4 @@
-import { OrderedPosts, POST_ORDER_WAIT_MS } from '../../server/orderedPosts';
+import { OrderedPosts } from '../../server/orderedPosts';
 import { currentServerBase } from '../../server/serverClient';
 import { pageReadText, pageRequest } from './pageReads';
 import {
@@ -46,14 +46,9 @@ export class MessagingApi {
   // so an unchanged 500-message conversation is neither parsed nor compared again, and the
   // shared cache keeps its reference (React then skips the re-render).
   private readonly lastReads = new Map<string, { readonly body: string; readonly value: unknown }>();
-  private readonly messagePosts: OrderedPosts;
+  private readonly messagePosts = new OrderedPosts();
 
-  constructor(
-    private readonly transport: Transport = pageTransport,
-    messageOrderWaitMs: number = POST_ORDER_WAIT_MS,
-  ) {
-    this.messagePosts = new OrderedPosts(messageOrderWaitMs);
-  }
+  constructor(private readonly transport: Transport = pageTransport) {}
 
   private async read<T>(path: string, parse: (body: unknown) => T): Promise<T> {
     const address = this.transport.base() + path;

@@ -165,8 +165,8 @@ describe('each relayed event is injected once', () => {
     for (const events of frames) net.lastSocket!.frame({ events });
     net.answerHeldRead({ lastId: polled[polled.length - 1]!.id, events: polled });
     await vi.advanceTimersByTimeAsync(0);
-    const expected = [...new Set([...frames.flat(), ...polled].map((event) => event.id))].sort();
-    expect(ids(net)).toEqual(expected);
+    // Whichever lane brought them first: the press once, then the release once.
+    expect(ids(net)).toEqual([5, 6]);
   });
 
   it('frames that come out of id order are all injected, and a repeat of any of them is not', async () => {
